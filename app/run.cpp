@@ -1,0 +1,1 @@
+namespace velora { int run(int, char**) { return 0; } }
