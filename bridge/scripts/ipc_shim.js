@@ -1,0 +1,1 @@
+Object.defineProperty(window,'ipc',{value:Object.freeze({postMessage:function(message){window.webkit.messageHandlers.ipc.postMessage(message);}})});

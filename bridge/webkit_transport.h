@@ -1,0 +1,19 @@
+// The WebKit side of the bridge: the "ipc" URI scheme, the "ipc" script message handler and the
+// scheme serving the program's own files.
+#pragma once
+
+#include "window/shell.h"
+#include "window/web_contexts.h"
+
+#include <webkit2/webkit2.h>
+
+namespace velora {
+
+// Connects the "ipc" message handler of a web view's content manager (signal first, then the
+// registration, so no message is missed).
+void install_message_handler(Shell& shell, WebKitUserContentManager* content);
+
+// Registers the program's schemes on a context, once per context.
+void install_uri_schemes(Shell& shell, WebContexts& contexts, WebKitWebContext* context);
+
+}  // namespace velora

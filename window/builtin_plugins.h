@@ -1,0 +1,18 @@
+// The plug-ins and the command dispatcher that the program assembles at start-up.
+#pragma once
+
+#include "bridge/plugin.h"
+#include "window/shell.h"
+
+#include <memory>
+
+namespace velora {
+
+std::unique_ptr<Plugin> make_dialog_plugin(Shell& shell);
+CommandDispatcher make_command_dispatcher(Shell& shell);
+
+// path, event, window, webview, app, resources, image, menu, then the channel plug-in; each set
+// up as it is registered.
+void register_builtin_plugins(Shell& shell);
+
+}  // namespace velora
