@@ -205,3 +205,22 @@ export async function settle(rounds = 5) {
 export function bodyText(call) {
     return call.init.body;
 }
+
+// A fetch that answers each command from a table: a value, or a function of
+// the call's arguments; commands not in the table get null.
+export function answering(table = {}) {
+    return async (url, init) => {
+        const cmd = decodeURIComponent(url.slice("ipc://localhost/".length));
+        const args = typeof init.body === "string" ? JSON.parse(init.body) : init.body;
+        const answer = Object.hasOwn(table, cmd) ? table[cmd] : null;
+        return jsonReply(typeof answer === "function" ? answer(args) : answer);
+    };
+}
+
+// The calls a page sent, as [command, parsed JSON arguments].
+export function sentCommands(page) {
+    return page.fetchCalls.map((c) => [
+        decodeURIComponent(c.url.slice("ipc://localhost/".length)),
+        typeof c.init.body === "string" ? JSON.parse(c.init.body) : c.init.body,
+    ]);
+}
