@@ -58,9 +58,8 @@
         const opts = dialogOptions(options);
         const custom = opts.okLabel !== undefined || opts.cancelLabel !== undefined;
         const acceptLabel = opts.okLabel !== undefined ? opts.okLabel : accept;
-        const buttons = custom
-            ? { OkCancelCustom: [acceptLabel, opts.cancelLabel !== undefined ? opts.cancelLabel : reject] }
-            : set;
+        const rejectLabel = opts.cancelLabel !== undefined ? opts.cancelLabel : reject;
+        const buttons = custom ? { ok: acceptLabel, cancel: rejectLabel } : set;
         const answer = await message(text, { title: opts.title, kind: opts.kind, buttons });
         return answer === acceptLabel;
     }
