@@ -7,11 +7,10 @@
 // not reveal it.
 (function () {
     const __VELORA_INVOKE_KEY__ = __TEMPLATE_invoke_key__;
-    // Filled in by the shell with the key; the Linux send path does not branch on them.
+    // Filled in by the shell along with the key. Neither changes the send
+    // path on Linux: the channel-data fetch is an ordinary call here.
     const osName = __TEMPLATE_os_name__;
     const fetchChannelDataCommand = __TEMPLATE_fetch_command__;
-    void osName;
-    void fetchChannelDataCommand;
 
     const toIpcKey = "__VELORA_TO_IPC_KEY__";
     let schemeFailed = false;
