@@ -46,7 +46,7 @@
 
     // Window commands that take only the label; getters that return sizes and
     // positions convert them to the dpi classes.
-    const windowQueries = [
+    const windowLabelCommands = [
         ["scaleFactor", "scale_factor"],
         ["innerPosition", "inner_position", (p) => new PhysicalPosition(p)],
         ["outerPosition", "outer_position", (p) => new PhysicalPosition(p)],
@@ -81,7 +81,7 @@
     ];
 
     // Window commands that take the label and one value.
-    const windowSetters = [
+    const windowValueCommands = [
         ["requestUserAttention", "request_user_attention"],
         ["setResizable", "set_resizable"],
         ["setEnabled", "set_enabled"],
@@ -221,14 +221,14 @@
         }
     }
 
-    for (const [name, command, convert] of windowQueries) {
+    for (const [name, command, convert] of windowLabelCommands) {
         Window.prototype[name] = async function () {
             const result = await invoke(`plugin:window|${command}`, { label: this.label });
             return convert ? convert(result) : result;
         };
     }
 
-    for (const [name, command, convert] of windowSetters) {
+    for (const [name, command, convert] of windowValueCommands) {
         Window.prototype[name] = async function (value) {
             return invoke(`plugin:window|${command}`, {
                 label: this.label,

@@ -2,7 +2,7 @@
     // ---- webview and webviewWindow ----------------------------------------
 
     // Web-view commands that take only the label.
-    const webviewQueries = [
+    const webviewLabelCommands = [
         ["position", "webview_position", (p) => new PhysicalPosition(p)],
         ["size", "webview_size", (s) => new PhysicalSize(s)],
         ["close", "webview_close"],
@@ -14,7 +14,7 @@
     ];
 
     // Web-view commands that take the label and one value.
-    const webviewSetters = [
+    const webviewValueCommands = [
         ["setSize", "set_webview_size", asSize],
         ["setPosition", "set_webview_position", asPosition],
         ["setZoom", "set_webview_zoom"],
@@ -69,14 +69,14 @@
         }
     }
 
-    for (const [name, command, convert] of webviewQueries) {
+    for (const [name, command, convert] of webviewLabelCommands) {
         Webview.prototype[name] = async function () {
             const result = await invoke(`plugin:webview|${command}`, { label: this.label });
             return convert ? convert(result) : result;
         };
     }
 
-    for (const [name, command, convert] of webviewSetters) {
+    for (const [name, command, convert] of webviewValueCommands) {
         Webview.prototype[name] = async function (value) {
             return invoke(`plugin:webview|${command}`, {
                 label: this.label,
