@@ -73,19 +73,16 @@ int run(int argc, char** argv) {
     if (!context) return start_up_failure(context.error());
 
     // 5.1 GTK, with the process's command line: GTK's options work, others are ignored.
-    GError* error = nullptr;
-    if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
-        std::string message = "Failed to initialize gtk backend!";
-        if (error != nullptr) {
-            message += ": " + std::string(error->message);
-            g_error_free(error);
-        }
-        return start_up_failure(message);
+    if (!gtk_init_check(&argc, &argv)) {
+        const char* display = gdk_get_display_arg_name();
+        return start_up_failure(std::string("Failed to initialize gtk backend!: cannot open display: ") +
+                                (display != nullptr ? display : ""));
     }
     main_thread::bind_to_current_thread();
 
     // 5.2 No application id: every launch is its own process.
     GtkApplication* application = gtk_application_new(nullptr, GApplicationFlags(0));
+    GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
         std::string message = "Failed to initialize gtk backend!";
         if (error != nullptr) {

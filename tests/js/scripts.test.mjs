@@ -20,6 +20,8 @@ const expectedTokens = {
     "plugin_event.js": [],
     "plugin_window.js": [],
     "dialog_api.js": [],
+    "ipc_shim.js": [],
+    "mouse_navigation.js": ["init", "navigate", "type"],
 };
 
 test("each script holds exactly its tokens", () => {
