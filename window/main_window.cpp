@@ -182,9 +182,9 @@ void apply_webview_settings(WebKitWebView* view, const WindowSettings& settings)
     }
 }
 
-Result<WebKitWebView*> create_webview(Shell& shell, WebContexts& contexts, WindowEntry& window,
-                                      const WindowSettings& settings) {
-    const std::string& label = settings.label;
+// The web view's data directory, created when missing.
+Result<std::optional<std::string>> prepare_data_directory(const Shell& shell,
+                                                          const WindowSettings& settings) {
     std::optional<std::string> data_directory =
         settings.dataDirectory ? settings.dataDirectory
                                : webview_data_directory(shell.context().config.identifier);
@@ -192,6 +192,13 @@ Result<WebKitWebView*> create_webview(Shell& shell, WebContexts& contexts, Windo
         auto created = create_directories(*data_directory);
         if (!created) return fail(created.error());
     }
+    return data_directory;
+}
+
+void create_webview(Shell& shell, WebContexts& contexts, WindowEntry& window,
+                    const WindowSettings& settings,
+                    const std::optional<std::string>& data_directory) {
+    const std::string& label = settings.label;
     const char* automation_variable = std::getenv("VELORA_WEBVIEW_AUTOMATION");
     const bool automation_wanted =
         automation_variable != nullptr && std::strcmp(automation_variable, "true") == 0;
@@ -272,10 +279,13 @@ Result<WebKitWebView*> create_webview(Shell& shell, WebContexts& contexts, Windo
     if (settings.url != "about:blank") webkit_web_view_load_uri(view, settings.url.c_str());
     if (settings.visible) gtk_widget_show_all(GTK_WIDGET(view));
     if (settings.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
-    return view;
 }
 
 Result<void> build_window(Shell& shell, WebContexts& contexts, const WindowSettings& settings) {
+    // Before any window exists: a failure here must leave nothing on screen.
+    auto data_directory = prepare_data_directory(shell, settings);
+    if (!data_directory) return fail(data_directory.error());
+
     const std::string title = settings.title.empty() ? kDefaultTitle : settings.title;
     GtkWidget* widget = gtk_application_window_new(shell.application());
     GtkWindow* window = GTK_WINDOW(widget);
@@ -338,14 +348,10 @@ Result<void> build_window(Shell& shell, WebContexts& contexts, const WindowSetti
     }
     if (settings.skipTaskbar) gtk_window_set_skip_taskbar_hint(window, TRUE);
 
-    WindowEntry& entry = shell.add_window(settings.label, window, GTK_BOX(content));
+    WindowEntry& entry = shell.add_window(settings, window, GTK_BOX(content));
     if (shell.events().app_event) shell.events().app_event("window-created", {{"label", entry.label}});
 
-    auto view = create_webview(shell, contexts, entry, settings);
-    if (!view) {
-        gtk_widget_destroy(widget);
-        return fail(view.error());
-    }
+    create_webview(shell, contexts, entry, settings, *data_directory);
     if (shell.events().app_event) shell.events().app_event("webview-created", {{"label", settings.label}});
     return {};
 }

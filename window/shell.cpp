@@ -23,11 +23,13 @@ Result<void> Shell::set_up_plugins() {
     return {};
 }
 
-WindowEntry& Shell::add_window(std::string label, GtkWindow* window, GtkBox* content) {
+WindowEntry& Shell::add_window(const WindowSettings& settings, GtkWindow* window,
+                              GtkBox* content) {
     const auto id = m_next_window_id++;
     auto& entry = m_windows[id];
     entry.id = id;
-    entry.label = std::move(label);
+    entry.label = settings.label;
+    entry.settings = &settings;
     entry.window = window;
     entry.content = content;
     if (GTK_IS_APPLICATION_WINDOW(window)) {

@@ -36,6 +36,7 @@ struct WindowEntry {
     GtkWindow* window = nullptr;  // owned by GTK until destroyed
     GtkBox* content = nullptr;
     guint gtkWindowId = 0;
+    const WindowSettings* settings = nullptr;  // the configuration's entry; lives for the run
     std::vector<WebviewEntry> webviews;
 };
 
@@ -73,7 +74,7 @@ public:
     void set_application(GtkApplication* application) { m_application = application; }
 
     // Window store (main thread).
-    WindowEntry& add_window(std::string label, GtkWindow* window, GtkBox* content);
+    WindowEntry& add_window(const WindowSettings& settings, GtkWindow* window, GtkBox* content);
     WindowEntry* find_window(std::string_view label);
     WindowEntry* find_window(GtkWindow* window);
     const std::map<std::uint64_t, WindowEntry>& windows() const { return m_windows; }
