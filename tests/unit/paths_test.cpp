@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "window/path_plugin.h"
 
@@ -243,6 +244,55 @@ TEST(Paths, UserDirsFileIsParsed) {
         {"PUBLICSHARE", "/home/ana"},
     };
     EXPECT_EQ(dirs, expected);
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+  public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(TempTree, EnvironmentIsReadFromTheProcess) {
+    std::filesystem::create_directories(root + "/config");
+    std::ofstream(root + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+    ScopedEnvironment scoped;
+    scoped.set("HOME", "/home/ana");
+    scoped.set("XDG_CONFIG_HOME", (root + "/config").c_str());
+    scoped.set("XDG_CACHE_HOME", "");
+    scoped.set("XDG_RUNTIME_DIR", nullptr);
+    scoped.set("TMPDIR", "/var/tmp");
+    scoped.set("APPDIR", nullptr);
+    scoped.set("APPIMAGE", nullptr);
+
+    auto env = DirectoryEnvironment::from_process("id.example", "Velora");
+    EXPECT_EQ(env.home, "/home/ana");
+    EXPECT_EQ(env.xdgConfigHome, root + "/config");
+    EXPECT_FALSE(env.xdgCacheHome.has_value());
+    EXPECT_FALSE(env.xdgRuntimeDir.has_value());
+    EXPECT_EQ(env.tmpDir, "/var/tmp");
+    EXPECT_TRUE(env.executablePath.has_value());
+    EXPECT_EQ(*resolve_directory(6, std::nullopt, env), "/home/ana/Docs");
+    EXPECT_EQ(*resolve_directory(16, std::nullopt, env), "/home/ana/.cache/id.example");
 }
 
 CommandInvocation path_call(std::string command, Json body, Json* answer, bool* ok) {
