@@ -94,9 +94,9 @@ int run(int argc, char** argv) {
     }
     shell.set_application(application);
 
+    shell.set_context(std::move(context).value());
     // 5.5-5.6 The built-in plug-ins, in order, then the channel plug-in.
     register_builtin_plugins(shell);
-    shell.set_context(std::move(context).value());
     // 5.7 Every plug-in set up in list order.
     if (auto set_up = shell.set_up_plugins(); !set_up) {
         g_object_unref(application);

@@ -1,6 +1,11 @@
 #include "window/builtin_plugins.h"
 
 #include "bridge/embedded_scripts.h"
+#include "commands/dispatch.h"
+#include "window/app_plugin.h"
+#include "window/dialog_plugin.h"
+#include "window/path_plugin.h"
+#include "window/window_plugin.h"
 
 #include <string>
 
@@ -26,19 +31,36 @@ void register_plugin(Shell& shell, std::unique_ptr<Plugin> plugin) {
     shell.add_plugin(std::move(plugin));
 }
 
-}  // namespace
-
-std::unique_ptr<Plugin> make_dialog_plugin(Shell&) {
-    return std::make_unique<EmptyPlugin>("dialog", std::string(embedded_script("plugin_dialog.js")));
+DialogPlugin* dialog_plugin(Shell& shell) {
+    for (const auto& plugin : shell.plugins()) {
+        if (plugin->name() == "dialog") return dynamic_cast<DialogPlugin*>(plugin.get());
+    }
+    return nullptr;
 }
 
-CommandDispatcher make_command_dispatcher(Shell&) {
-    return [](CommandInvocation&) { return false; };
+}  // namespace
+
+std::unique_ptr<Plugin> make_dialog_plugin(Shell& shell) {
+    return std::make_unique<DialogPlugin>(shell);
+}
+
+CommandDispatcher make_command_dispatcher(Shell& shell) {
+    return [&shell](CommandInvocation& call) {
+        DialogPlugin* dialogs = dialog_plugin(shell);
+        return dialogs != nullptr && dispatch_command(call, dialogs->service());
+    };
 }
 
 void register_builtin_plugins(Shell& shell) {
-    for (const char* name : {"path", "event", "window", "webview", "app", "resources", "image",
-                             "menu", "__velora_channel__"}) {
+    const AppContext& context = shell.context();
+    register_plugin(shell, std::make_unique<PathPlugin>(
+                               context.config.identifier, context.packageIdentity.name));
+    register_plugin(shell, std::make_unique<EmptyPlugin>(
+                               "event", std::string(embedded_script("plugin_event.js"))));
+    register_plugin(shell, make_window_plugin(shell));
+    register_plugin(shell, make_webview_plugin(shell));
+    register_plugin(shell, make_app_plugin(context));
+    for (const char* name : {"resources", "image", "menu", "__velora_channel__"}) {
         register_plugin(shell, std::make_unique<EmptyPlugin>(name, std::string()));
     }
 }

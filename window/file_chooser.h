@@ -1,0 +1,13 @@
+// The desktop's native file chooser (GtkFileChooserNative: GTK's own dialog, or the desktop
+// portal's when GTK picks it).
+#pragma once
+
+#include "commands/dialog_service.h"
+
+#include <memory>
+
+namespace velora {
+
+std::unique_ptr<DialogService> make_file_chooser_service();
+
+}  // namespace velora
