@@ -8,7 +8,8 @@ namespace {
 
 std::string describe_float(double value) {
     char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text = error == std::errc() ? std::string(buffer, end) : std::to_string(value);
     if (text.find('.') == std::string::npos && text.find("inf") == std::string::npos &&
         text.find("nan") == std::string::npos) {
@@ -141,8 +142,8 @@ Result<std::optional<Json>> argument_value(const CommandInvocation& call, std::s
     }
     const Json* body = std::get_if<Json>(&call.body);
     if (body == nullptr) {
-        return failure("command " + call.command + " expected a value for key " +
-                       std::string(key) + " but the IPC call used a bytes payload");
+        return failure("command " + call.command + " expected a value for key " + std::string(key) +
+                       " but the IPC call used a bytes payload");
     }
     if (body->is_object()) {
         auto found = body->find(key);

@@ -1,13 +1,13 @@
 // Taking named arguments out of a call, with the error texts the page relies on.
 #pragma once
 
-#include "app/result.h"
-#include "bridge/command.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "app/result.h"
+#include "bridge/command.h"
 
 namespace velora {
 

@@ -17,8 +17,7 @@ std::string to_json_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-CommandResolver::CommandResolver(Responder responder)
-    : m_state(std::make_shared<State>()) {
+CommandResolver::CommandResolver(Responder responder) : m_state(std::make_shared<State>()) {
     m_state->responder = std::move(responder);
 }
 
@@ -29,7 +28,9 @@ void CommandResolver::reply(CommandReply reply) const {
     if (responder) responder(std::move(reply));
 }
 
-void CommandResolver::resolve(const Json& value) const { resolve_json_text(to_json_text(value)); }
+void CommandResolver::resolve(const Json& value) const {
+    resolve_json_text(to_json_text(value));
+}
 
 void CommandResolver::resolve_json_text(std::string text) const {
     reply(CommandReply::success(JsonText{std::move(text)}));
@@ -39,8 +40,12 @@ void CommandResolver::resolve_bytes(Bytes bytes) const {
     reply(CommandReply::success(std::move(bytes)));
 }
 
-void CommandResolver::reject(const Json& value) const { reply(CommandReply::failure(value)); }
+void CommandResolver::reject(const Json& value) const {
+    reply(CommandReply::failure(value));
+}
 
-bool CommandResolver::answered() const { return m_state->used.load(); }
+bool CommandResolver::answered() const {
+    return m_state->used.load();
+}
 
 }  // namespace velora

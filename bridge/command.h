@@ -2,12 +2,11 @@
 // every command handler.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +62,7 @@ struct CommandRequest {
 // Answers one call exactly once. Copies share the same call, so a handler may hand a copy to
 // another thread; the first answer wins and later ones are ignored.
 class CommandResolver {
-public:
+  public:
     explicit CommandResolver(Responder responder);
 
     void resolve(const Json& value) const;  // success with the value's JSON text
@@ -74,7 +73,7 @@ public:
 
     bool answered() const;
 
-private:
+  private:
     struct State {
         std::atomic<bool> used{false};
         Responder responder;

@@ -1,36 +1,8 @@
 #include "bridge/drag_drop.h"
 
-#include "bridge/utf8.h"
+#include "app/url.h"
 
 namespace velora {
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        bytes += text[i];
-    }
-    return bytes;
-}
-
-}  // namespace
 
 std::vector<std::string> uri_list_to_paths(std::string_view text) {
     std::vector<std::string> paths;
@@ -41,7 +13,8 @@ std::vector<std::string> uri_list_to_paths(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
         if (line.starts_with("file://")) line.remove_prefix(7);
-        paths.push_back(to_valid_utf8(percent_decode(line)));
+        // Decoded bytes that are not UTF-8 become U+FFFD.
+        paths.push_back(percent_decode(line));
     }
     return paths;
 }

@@ -2,19 +2,19 @@
 // set-up work of its own.
 #pragma once
 
-#include "app/result.h"
-#include "bridge/command.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/result.h"
+#include "bridge/command.h"
+
 namespace velora {
 
 class Plugin {
-public:
+  public:
     virtual ~Plugin() = default;
 
     virtual std::string_view name() const = 0;
@@ -33,10 +33,10 @@ public:
         return on_set_up();
     }
 
-protected:
+  protected:
     virtual Result<void> on_set_up() { return {}; }
 
-private:
+  private:
     bool m_set_up = false;
 };
 

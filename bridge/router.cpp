@@ -60,7 +60,8 @@ void CommandRouter::process_command(const CallSite& site, CommandRequest request
         call.command = std::string(command_part);
         for (const auto& plugin : m_plugins) {
             if (plugin->name() == plugin_name) {
-                if (!plugin->handle(call)) resolver.reject("Command " + call.command + " not found");
+                if (!plugin->handle(call))
+                    resolver.reject("Command " + call.command + " not found");
                 return;
             }
         }

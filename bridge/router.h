@@ -2,11 +2,11 @@
 // or to the program's own dispatcher.
 #pragma once
 
+#include <string>
+
 #include "app/access_policy.h"
 #include "bridge/command.h"
 #include "bridge/plugin.h"
-
-#include <string>
 
 namespace velora {
 
@@ -15,17 +15,14 @@ struct CallSite {
     std::string webviewLabel;
 };
 
-// The name of the shell's own data-fetch command, exempt from the access check.
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__velora_channel__|fetch";
-
 class CommandRouter {
-public:
+  public:
     CommandRouter(std::string invoke_key, const AccessPolicy& policy, const PluginList& plugins,
                   CommandDispatcher dispatcher);
 
     void process_command(const CallSite& site, CommandRequest request, Responder responder) const;
 
-private:
+  private:
     std::string m_invoke_key;
     const AccessPolicy& m_policy;
     const PluginList& m_plugins;

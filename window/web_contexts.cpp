@@ -1,5 +1,7 @@
 #include "window/web_contexts.h"
 
+#include "app/os_error.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,16 +32,13 @@ Result<void> create_directories(const std::string& path) {
         pos = end + 1;
         if (partial.empty()) continue;
         if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-            const int error = errno;
-            return fail(std::string(std::strerror(error)) + " (os error " + std::to_string(error) +
-                        ")");
+            return fail(os_error_text(errno));
         }
         if (slash == std::string::npos) break;
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        const int error = errno != 0 ? errno : ENOTDIR;
-        return fail(std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")");
+        return fail(os_error_text(errno != 0 ? errno : ENOTDIR));
     }
     return {};
 }
