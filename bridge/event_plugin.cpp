@@ -29,7 +29,7 @@ void answer(const CommandInvocation& call, const Result<void>& done) {
 
 }  // namespace
 
-EventPlugin::EventPlugin(ListenerRegistry& registry, ScriptRunner run_script)
+EventPlugin::EventPlugin(ListenerRegistry& registry, LabelledScriptRunner run_script)
     : m_registry(registry), m_run_script(std::move(run_script)) {}
 
 bool EventPlugin::handle(CommandInvocation& call) {

@@ -10,7 +10,7 @@ class EventPlugin : public Plugin {
   public:
     // `run_script` hands a script to a web view's page (posted to the main thread, failing when
     // the web view is gone). The registry must outlive the plug-in's running commands.
-    EventPlugin(ListenerRegistry& registry, ScriptRunner run_script);
+    EventPlugin(ListenerRegistry& registry, LabelledScriptRunner run_script);
 
     std::string_view name() const override { return "event"; }
     bool handle(CommandInvocation& call) override;
@@ -20,7 +20,7 @@ class EventPlugin : public Plugin {
     void run(const CommandInvocation& call);
 
     ListenerRegistry& m_registry;
-    ScriptRunner m_run_script;
+    LabelledScriptRunner m_run_script;
 };
 
 }  // namespace velora

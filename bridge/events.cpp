@@ -226,7 +226,7 @@ bool target_accepts(const ListenerTarget& emit, const ListenerTarget& listener) 
 
 Result<EventId> ListenerRegistry::listen(const std::string& webview_label, const std::string& name,
                                          const ListenerTarget& target, CallbackId handler_id,
-                                         const ScriptRunner& run_script) {
+                                         const LabelledScriptRunner& run_script) {
     const EventId id = m_ids.next();
     std::lock_guard lock(m_mutex);
     // Handing over under the lock keeps this recording script ahead of any delivery that
@@ -248,7 +248,7 @@ void ListenerRegistry::unlisten(const std::string& name, EventId id) {
 }
 
 Result<void> ListenerRegistry::deliver(std::string_view name, std::string_view payload_json,
-                                       const Filter& filter, const ScriptRunner& run_script) {
+                                       const Filter& filter, const LabelledScriptRunner& run_script) {
     std::lock_guard lock(m_mutex);
     for (const auto& [label, names] : m_listeners) {
         auto found = names.find(name);
@@ -267,14 +267,14 @@ Result<void> ListenerRegistry::deliver(std::string_view name, std::string_view p
 }
 
 Result<void> ListenerRegistry::emit_to_pages(std::string_view name, std::string_view payload_json,
-                                             const ScriptRunner& run_script) {
+                                             const LabelledScriptRunner& run_script) {
     if (auto checked = check_shell_event_name(name); !checked) return checked;
     return deliver(name, payload_json, nullptr, run_script);
 }
 
 Result<void> ListenerRegistry::emit_to_target(const ListenerTarget& target, std::string_view name,
                                               std::string_view payload_json,
-                                              const ScriptRunner& run_script) {
+                                              const LabelledScriptRunner& run_script) {
     if (auto checked = check_shell_event_name(name); !checked) return checked;
     if (target.kind == ListenerTarget::Kind::Any) {
         return deliver(name, payload_json, nullptr, run_script);
@@ -287,7 +287,7 @@ Result<void> ListenerRegistry::emit_to_target(const ListenerTarget& target, std:
 
 Result<void> ListenerRegistry::emit_to_window(std::string_view window_label, std::string_view name,
                                               std::string_view payload_json,
-                                              const ScriptRunner& run_script) {
+                                              const LabelledScriptRunner& run_script) {
     if (auto checked = check_shell_event_name(name); !checked) return checked;
     return deliver(
         name, payload_json,
@@ -301,7 +301,7 @@ Result<void> ListenerRegistry::emit_to_window(std::string_view window_label, std
 
 Result<void> ListenerRegistry::emit_to_webview(std::string_view webview_label,
                                                std::string_view name, std::string_view payload_json,
-                                               const ScriptRunner& run_script) {
+                                               const LabelledScriptRunner& run_script) {
     if (auto checked = check_shell_event_name(name); !checked) return checked;
     return deliver(
         name, payload_json,

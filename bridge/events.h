@@ -78,7 +78,7 @@ inline EventId next_event_id() {
 
 // Hands a script to the page of a web view. Fails when the web view is gone. It is called with
 // the registry's lock held, so it must only queue the script, never wait for the main thread.
-using ScriptRunner =
+using LabelledScriptRunner =
     std::function<Result<void>(const std::string& webview_label, std::string script)>;
 
 // Script that records listener `id` for `name` in the page's listener store.
@@ -102,19 +102,19 @@ class ListenerRegistry {
     // recording script was handed to the page.
     Result<EventId> listen(const std::string& webview_label, const std::string& name,
                            const ListenerTarget& target, CallbackId handler_id,
-                           const ScriptRunner& run_script);
+                           const LabelledScriptRunner& run_script);
 
     // Removes listener `id` of `name` from every web view.
     void unlisten(const std::string& name, EventId id);
 
     Result<void> emit_to_pages(std::string_view name, std::string_view payload_json,
-                               const ScriptRunner& run_script);
+                               const LabelledScriptRunner& run_script);
     Result<void> emit_to_target(const ListenerTarget& target, std::string_view name,
-                                std::string_view payload_json, const ScriptRunner& run_script);
+                                std::string_view payload_json, const LabelledScriptRunner& run_script);
     Result<void> emit_to_window(std::string_view window_label, std::string_view name,
-                                std::string_view payload_json, const ScriptRunner& run_script);
+                                std::string_view payload_json, const LabelledScriptRunner& run_script);
     Result<void> emit_to_webview(std::string_view webview_label, std::string_view name,
-                                 std::string_view payload_json, const ScriptRunner& run_script);
+                                 std::string_view payload_json, const LabelledScriptRunner& run_script);
 
     // Whether a page listens for `name` on the window `window_label` itself (a Window or
     // WebviewWindow target); such a listener keeps the window open on a close request.
@@ -136,7 +136,7 @@ class ListenerRegistry {
     using Filter = std::function<bool(const ListenerTarget&)>;
 
     Result<void> deliver(std::string_view name, std::string_view payload_json, const Filter& filter,
-                         const ScriptRunner& run_script);
+                         const LabelledScriptRunner& run_script);
 
     EventIdCounter& m_ids;
     mutable std::mutex m_mutex;

@@ -1,9 +1,11 @@
 #include "window/builtin_plugins.h"
 
-#include "bridge/embedded_scripts.h"
+#include "bridge/channels.h"
+#include "bridge/event_plugin.h"
 #include "commands/dispatch.h"
 #include "window/app_plugin.h"
 #include "window/dialog_plugin.h"
+#include "window/image_plugin.h"
 #include "window/path_plugin.h"
 #include "window/window_plugin.h"
 
@@ -11,20 +13,6 @@
 
 namespace velora {
 namespace {
-
-// A group whose commands are not served yet: every command is "not found".
-class EmptyPlugin final : public Plugin {
-public:
-    EmptyPlugin(std::string name, std::string script)
-        : m_name(std::move(name)), m_script(std::move(script)) {}
-    std::string_view name() const override { return m_name; }
-    bool handle(CommandInvocation&) override { return false; }
-    std::string page_script() const override { return m_script; }
-
-private:
-    std::string m_name;
-    std::string m_script;
-};
 
 void register_plugin(Shell& shell, std::unique_ptr<Plugin> plugin) {
     (void)plugin->set_up();
@@ -55,14 +43,14 @@ void register_builtin_plugins(Shell& shell) {
     const AppContext& context = shell.context();
     register_plugin(shell, std::make_unique<PathPlugin>(
                                context.config.identifier, context.packageIdentity.name));
-    register_plugin(shell, std::make_unique<EmptyPlugin>(
-                               "event", std::string(embedded_script("plugin_event.js"))));
+    register_plugin(shell, std::make_unique<EventPlugin>(shell.listeners(), shell.script_runner()));
     register_plugin(shell, make_window_plugin(shell));
     register_plugin(shell, make_webview_plugin(shell));
     register_plugin(shell, make_app_plugin(context));
-    for (const char* name : {"resources", "image", "menu", "__velora_channel__"}) {
-        register_plugin(shell, std::make_unique<EmptyPlugin>(name, std::string()));
-    }
+    register_plugin(shell, std::make_unique<ResourcesPlugin>(shell.resources()));
+    register_plugin(shell, std::make_unique<ImagePlugin>(shell.resources()));
+    register_plugin(shell, make_menu_plugin(shell));
+    register_plugin(shell, std::make_unique<ChannelPlugin>());
 }
 
 }  // namespace velora

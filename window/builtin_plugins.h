@@ -9,6 +9,7 @@
 namespace velora {
 
 std::unique_ptr<Plugin> make_dialog_plugin(Shell& shell);
+std::unique_ptr<Plugin> make_menu_plugin(Shell& shell);
 CommandDispatcher make_command_dispatcher(Shell& shell);
 
 // path, event, window, webview, app, resources, image, menu, then the channel plug-in; each set

@@ -68,48 +68,48 @@ void connect_window_events(Shell& shell, GtkWindow* window, const std::string& l
     connect_signal<GtkWidget, gboolean, GtkWidget*, GdkEvent*>(
         GTK_WIDGET(window), "configure-event", [&shell, label, last](GtkWidget* w, GdkEvent*) {
             const auto now = physical_geometry(GTK_WINDOW(w));
-            const auto& emit = shell.events().window_event;
-            if (emit && (now.width != last->width || now.height != last->height)) {
-                emit(label, "resize", Json{{"width", now.width}, {"height", now.height}});
+            if (now.width != last->width || now.height != last->height) {
+                shell.emit_window_event(label, shell_event::kResize,
+                                        resize_payload(now.width, now.height));
             }
-            if (emit && (now.x != last->x || now.y != last->y)) {
-                emit(label, "move", Json{{"x", now.x}, {"y", now.y}});
+            if (now.x != last->x || now.y != last->y) {
+                shell.emit_window_event(label, shell_event::kMove, move_payload(now.x, now.y));
             }
             *last = now;
             return FALSE;
         });
     connect_signal<GtkWidget, gboolean, GtkWidget*, GdkEvent*>(
         GTK_WIDGET(window), "focus-in-event", [&shell, label](GtkWidget*, GdkEvent*) {
-            if (shell.events().window_event) shell.events().window_event(label, "focus", nullptr);
+            shell.emit_window_event(label, shell_event::kFocus, nullptr);
             return FALSE;
         });
     connect_signal<GtkWidget, gboolean, GtkWidget*, GdkEvent*>(
         GTK_WIDGET(window), "focus-out-event", [&shell, label](GtkWidget*, GdkEvent*) {
-            if (shell.events().window_event) shell.events().window_event(label, "blur", nullptr);
+            shell.emit_window_event(label, shell_event::kBlur, nullptr);
             return FALSE;
         });
     connect_signal<GObject, void, GObject*, GParamSpec*>(
         G_OBJECT(window), "notify::scale-factor", [&shell, label](GObject* w, GParamSpec*) {
-            if (!shell.events().window_event) return;
             const auto geometry = physical_geometry(GTK_WINDOW(w));
-            shell.events().window_event(
-                label, "scale-change",
-                Json{{"scaleFactor", static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w)))},
-                     {"size", {{"width", geometry.width}, {"height", geometry.height}}}});
+            shell.emit_window_event(
+                label, shell_event::kScaleChange,
+                scale_change_payload(gtk_widget_get_scale_factor(GTK_WIDGET(w)), geometry.width,
+                                     geometry.height));
         });
 
     // The close button asks; the window closes only when no page keeps it open.
     connect_signal<GtkWidget, gboolean, GtkWidget*, GdkEvent*>(
         GTK_WIDGET(window), "delete-event", [&shell, label](GtkWidget* w, GdkEvent*) {
-            const auto& events = shell.events();
-            const bool keep_open = events.keeps_open_on_close && events.keeps_open_on_close(label);
-            if (events.window_event) events.window_event(label, "close-requested", nullptr);
+            // A page listening on this window itself keeps it open and closes it when it wants.
+            const bool keep_open = shell.listeners().has_page_listener(
+                shell_event_name(shell_event::kCloseRequested), label);
+            shell.emit_window_event(label, shell_event::kCloseRequested, nullptr);
             if (!keep_open) gtk_widget_destroy(w);
             return TRUE;
         });
     connect_signal<GtkWidget, void, GtkWidget*>(
         GTK_WIDGET(window), "destroy", [&shell, label](GtkWidget* w) {
-            if (shell.events().window_event) shell.events().window_event(label, "destroyed", nullptr);
+            shell.emit_window_event(label, shell_event::kDestroyed, nullptr);
             WindowEntry* entry = shell.find_window(GTK_WINDOW(w));
             if (entry != nullptr) shell.remove_window(entry->id);
             // With the last window gone the program ends normally.
@@ -249,7 +249,7 @@ void create_webview(Shell& shell, WebContexts& contexts, WindowEntry& window,
             return TRUE;
         });
 
-    install_message_handler(shell, content);
+    install_message_handler(shell, content, label);
 
     if (webkit_web_context_is_automation_allowed(context)) {
         connect_signal<WebKitWebContext, void, WebKitWebContext*, WebKitAutomationSession*>(
@@ -349,10 +349,10 @@ Result<void> build_window(Shell& shell, WebContexts& contexts, const WindowSetti
     if (settings.skipTaskbar) gtk_window_set_skip_taskbar_hint(window, TRUE);
 
     WindowEntry& entry = shell.add_window(settings, window, GTK_BOX(content));
-    if (shell.events().app_event) shell.events().app_event("window-created", {{"label", entry.label}});
+    shell.emit_app_event(shell_event::kWindowCreated, created_payload(entry.label));
 
     create_webview(shell, contexts, entry, settings, *data_directory);
-    if (shell.events().app_event) shell.events().app_event("webview-created", {{"label", settings.label}});
+    shell.emit_app_event(shell_event::kWebviewCreated, created_payload(settings.label));
     return {};
 }
 

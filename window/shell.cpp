@@ -59,6 +59,10 @@ void Shell::remove_window(std::uint64_t id) {
         std::lock_guard lock(m_live_mutex);
         for (const auto& webview : found->second.webviews) m_live_webviews.erase(webview.label);
     }
+    for (const auto& webview : found->second.webviews) {
+        m_listeners.forget_webview(webview.label);
+        m_resources.drop(webview.label);
+    }
     m_windows.erase(found);
 }
 
@@ -100,8 +104,13 @@ void Shell::remove_webview(WebKitWebView* view) {
         auto found = std::find_if(list.begin(), list.end(),
                                   [view](const WebviewEntry& entry) { return entry.view == view; });
         if (found != list.end()) {
-            std::lock_guard lock(m_live_mutex);
-            m_live_webviews.erase(found->label);
+            {
+                std::lock_guard lock(m_live_mutex);
+                m_live_webviews.erase(found->label);
+            }
+            // What the page registered and created goes with it.
+            m_listeners.forget_webview(found->label);
+            m_resources.drop(found->label);
             list.erase(found);
             return;
         }
@@ -125,6 +134,30 @@ Result<void> Shell::run_script_in_page(const std::string& webview_label, std::st
     });
     if (!queued) return fail("runtime error: the event loop has stopped");
     return {};
+}
+
+LabelledScriptRunner Shell::script_runner() {
+    return [this](const std::string& label, std::string script) {
+        return run_script_in_page(label, std::move(script));
+    };
+}
+
+void Shell::emit_window_event(const std::string& window_label, std::string_view suffix,
+                              const Json& payload) {
+    (void)m_listeners.emit_to_window(window_label, shell_event_name(suffix), to_json_text(payload),
+                                     script_runner());
+}
+
+void Shell::emit_app_event(std::string_view suffix, const Json& payload) {
+    (void)m_listeners.emit_to_pages(shell_event_name(suffix), to_json_text(payload),
+                                    script_runner());
+}
+
+void Shell::emit_drag_event(const std::string& window_label, std::string_view suffix,
+                            const Json& payload) {
+    (void)m_listeners.emit_to_target(ListenerTarget::any_label(window_label),
+                                     shell_event_name(suffix), to_json_text(payload),
+                                     script_runner());
 }
 
 void Shell::fail_start_up(const std::string& message) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "bridge/events.h"
 #include "bridge/plugin.h"
 #include "bridge/router.h"
 #include "window/gobject_ptr.h"
+#include "window/resources.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -40,17 +42,6 @@ struct WindowEntry {
     std::vector<WebviewEntry> webviews;
 };
 
-// Hooks through which the window layer reports window changes to the event system.
-struct WindowEventSink {
-    // Whether a page keeps the window open when a close is requested.
-    std::function<bool(const std::string& window_label)> keeps_open_on_close;
-    // A shell event for a window: suffix after the event prefix, payload as JSON.
-    std::function<void(const std::string& window_label, std::string_view suffix, Json payload)>
-        window_event;
-    // A shell event for every page (window-created, webview-created).
-    std::function<void(std::string_view suffix, Json payload)> app_event;
-};
-
 class Shell {
 public:
     explicit Shell(std::string invoke_key);
@@ -62,13 +53,11 @@ public:
     void set_dispatcher(CommandDispatcher dispatcher) { m_dispatcher = std::move(dispatcher); }
     void set_context(AppContext context);
     Result<void> set_up_plugins();
-    void set_event_sink(WindowEventSink sink) { m_events = std::move(sink); }
 
     const AppContext& context() const { return *m_context; }
     const std::string& invoke_key() const { return m_invoke_key; }
     const PluginList& plugins() const { return m_plugins; }
     const CommandRouter& router() const { return *m_router; }
-    const WindowEventSink& events() const { return m_events; }
 
     GtkApplication* application() const { return m_application; }
     void set_application(GtkApplication* application) { m_application = application; }
@@ -92,6 +81,21 @@ public:
     Result<void> run_script_in_page(const std::string& webview_label, std::string script);
     // Any thread: whether a web view with this label is alive.
     bool has_webview(const std::string& label) const;
+    // The same, in the form the event registry takes.
+    LabelledScriptRunner script_runner();
+
+    // Page listeners of shell and page events, and the objects pages hold by handle.
+    ListenerRegistry& listeners() { return m_listeners; }
+    ResourceTables& resources() { return m_resources; }
+
+    // Raises a shell event ("velora://" + suffix) for a window's listeners.
+    void emit_window_event(const std::string& window_label, std::string_view suffix,
+                           const Json& payload);
+    // Raises a shell event for every page.
+    void emit_app_event(std::string_view suffix, const Json& payload);
+    // Raises a drag event of a web view that fills its window: every listener on the label.
+    void emit_drag_event(const std::string& window_label, std::string_view suffix,
+                         const Json& payload);
 
     // Ends the event loop with a start-up failure status.
     void fail_start_up(const std::string& message);
@@ -103,7 +107,8 @@ private:
     CommandDispatcher m_dispatcher;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<CommandRouter> m_router;
-    WindowEventSink m_events;
+    ListenerRegistry m_listeners;
+    ResourceTables m_resources;
     GtkApplication* m_application = nullptr;
 
     std::map<std::uint64_t, WindowEntry> m_windows;

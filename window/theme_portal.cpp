@@ -48,10 +48,8 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
     if (g_strcmp0(name_space, kAppearance) == 0 && g_strcmp0(key, kColorScheme) == 0) {
         const bool dark = is_dark(value);
         apply(dark);
-        if (watch->shell->events().window_event) {
-            watch->shell->events().window_event(watch->label, "theme-changed",
-                                                dark ? "dark" : "light");
-        }
+        watch->shell->emit_window_event(watch->label, shell_event::kThemeChanged,
+                                        dark ? "dark" : "light");
     }
     g_variant_unref(value);
 }

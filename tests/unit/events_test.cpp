@@ -23,7 +23,7 @@ struct Pages {
     std::vector<Handed> handed;
     std::set<std::string> gone;
 
-    ScriptRunner runner() {
+    LabelledScriptRunner runner() {
         return [this](const std::string& label, std::string script) -> Result<void> {
             std::lock_guard lock(mutex);
             if (gone.contains(label)) return fail("webview " + label + " is gone");

@@ -32,7 +32,9 @@ export async function waitUntil(check, { timeout = 15000, interval = 50, what = 
 
 // Script every test page loads first: report(name, value) posts a result to the host.
 const PAGE_HELPER = `
-window.report = (name, value) => fetch("/report", {
+// Kept aside so that pages may replace window.fetch in a scenario.
+const reportFetch = window.fetch.bind(window);
+window.report = (name, value) => reportFetch("/report", {
   method: "POST", headers: {"Content-Type": "application/json"},
   body: JSON.stringify({name, value: value === undefined ? null : value}),
 });
