@@ -130,9 +130,11 @@ void set_window_icon(GtkWindow* window, const RgbaImage& icon) {
 // Mouse buttons 8 and 9 go to the page as DOM events instead of moving the history directly.
 gboolean on_navigation_button(Shell& shell, GtkWidget* widget, GdkEventButton* event) {
     if (event->button != 8 && event->button != 9) return FALSE;
-    const bool press = event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS ||
-                       event->type == GDK_3BUTTON_PRESS;
-    if (!press && event->type != GDK_BUTTON_RELEASE) return FALSE;
+    // GTK follows the second press of a double click with an extra 2BUTTON_PRESS event; it is
+    // not another press, so it gets no mousedown of its own. GTK 3 button events carry no click
+    // count, hence detail 1.
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
+    const bool press = event->type == GDK_BUTTON_PRESS;
     WebviewEntry* webview = shell.find_webview(WEBKIT_WEB_VIEW(widget));
     if (webview == nullptr) return FALSE;
 
@@ -142,12 +144,9 @@ gboolean on_navigation_button(Shell& shell, GtkWidget* widget, GdkEventButton* e
     if (state & GDK_BUTTON1_MASK) buttons |= 1;
     if (state & GDK_BUTTON3_MASK) buttons |= 2;
     if (state & GDK_BUTTON2_MASK) buttons |= 4;
-    if (state & GDK_BUTTON4_MASK) buttons |= 8;
-    if (state & GDK_BUTTON5_MASK) buttons |= 16;
+    // GDK's state has no bits for buttons 8 and 9 (its BUTTON4/5 are the scroll wheel).
     if (press) buttons |= back ? 8 : 16;
-    int detail = 1;
-    if (event->type == GDK_2BUTTON_PRESS) detail = 2;
-    if (event->type == GDK_3BUTTON_PRESS) detail = 3;
+    const int detail = 1;
     const double x = event->x, y = event->y;
     Json init = {{"button", back ? 3 : 4},     {"buttons", buttons},
                  {"x", x},                     {"y", y},

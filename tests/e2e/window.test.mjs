@@ -142,3 +142,47 @@ test("window.open opens nothing, and the page can navigate to another path of th
         await app.stop();
     }
 });
+
+test("the mouse back button reaches the page as a DOM event and goes back unless cancelled", async () => {
+    // The first page counts its showings (a return may come from the page cache).
+    host.page("/velora.php", page(`<script>
+        addEventListener("pageshow", () => {
+            const shown = Number(sessionStorage.getItem("shown") || 0) + 1;
+            sessionStorage.setItem("shown", String(shown));
+            report("first-shown-" + shown);
+            if (shown === 1) setTimeout(() => { location.href = "/second"; }, 200);
+        });
+    </script>`));
+    host.page("/second", page(`<div style="position:fixed;inset:0"></div><script>
+        const seen = [];
+        let cancelNext = true;
+        for (const type of ["mousedown", "mouseup"]) {
+            document.addEventListener(type, (e) => {
+                seen.push([e.type, e.button, e.detail, e.bubbles, e.composed]);
+                if (type !== "mouseup") return;
+                if (cancelNext) e.preventDefault();
+                // A beacon survives the navigation that may follow this event.
+                navigator.sendBeacon("/report", JSON.stringify({
+                    name: "mouseup-" + (cancelNext ? "cancelled" : "allowed"), value: seen.splice(0) }));
+                cancelNext = false;
+            });
+        }
+        report("second-ready");
+    </script>`));
+    host.clearReports();
+    const app = launch({ display: screen.display });
+    try {
+        await host.waitForReport("second-ready");
+        const window = await app.mainWindow();
+        // Real (XTEST) pointer events over the page, as a mouse sends them.
+        await x(screen.display, "xdotool", ["mousemove", "--window", window, "200", "200"]);
+        await x(screen.display, "xdotool", ["click", "8"]);
+        assert.deepEqual(await host.waitForReport("mouseup-cancelled"),
+            [["mousedown", 3, 1, true, true], ["mouseup", 3, 1, true, true]]);
+        await x(screen.display, "xdotool", ["click", "8"]);
+        assert.equal((await host.waitForReport("mouseup-allowed")).length, 2);
+        await host.waitForReport("first-shown-2");
+    } finally {
+        await app.stop();
+    }
+});
