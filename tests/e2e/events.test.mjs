@@ -24,12 +24,18 @@ const RECORDER = `
     const api = window.__VELORA__;
 `;
 
-// The entries reported so far, once there are at least `count`.
-async function entries(count) {
-    await host.waitForReport(`entry-${count}`);
-    const list = [];
-    for (let n = 1; host.report(`entry-${n}`); n += 1) list.push(host.report(`entry-${n}`).value);
-    return list;
+// The entries reported so far, up to the first that `wanted` accepts (by default the
+// count-th), once every entry before it has arrived.
+async function entries(wanted) {
+    const accepts = typeof wanted === "number" ? (_, n) => n === wanted : wanted;
+    return waitUntil(() => {
+        const list = [];
+        for (let n = 1; host.report(`entry-${n}`); n += 1) {
+            list.push(host.report(`entry-${n}`).value);
+            if (accepts(list[n - 1], n)) return list;
+        }
+        return null;
+    }, { what: `entry ${typeof wanted === "number" ? wanted : wanted.toString()}` });
 }
 
 test("files dragged onto the window raise the drag events; plain text reaches the page as HTML", async () => {
@@ -74,6 +80,113 @@ test("files dragged onto the window raise the drag events; plain text reaches th
             { event: "velora://drag-leave", payload: null },
         ]);
     } finally {
+        await app.stop();
+    }
+});
+
+test("listen and emit round trip; AnyLabel and Window listeners against emit_to and the resize", async () => {
+    host.clearReports();
+    host.page("/velora.php", page(`<script>${RECORDER}
+        (async () => {
+            const win = api.window.getCurrentWindow();
+            await api.event.listen("note", (e) => record({ who: "any", event: e.event, payload: e.payload }));
+            await api.event.emit("note", { text: "hi", n: 2 });
+            await api.event.emit("note");
+            for (const name of ["ping", "velora://resize"]) {
+                // A bare label listens on anything with that label.
+                await api.event.listen(name, (e) => record({ who: "AnyLabel", event: e.event, payload: e.payload }), { target: "main" });
+                await win.listen(name, (e) => record({ who: "Window", event: e.event, payload: e.payload }));
+            }
+            await api.event.emitTo({ kind: "Window", label: "main" }, "ping", 1);
+            report("ready");
+        })().catch((e) => reportError("ready", e));
+    </script>`));
+    const app = launch({ display: screen.display });
+    try {
+        assert.equal(await host.waitForReport("ready"), null);
+        assert.deepEqual(await entries(4), [
+            { who: "any", event: "note", payload: { text: "hi", n: 2 } },
+            { who: "any", event: "note", payload: null },
+            { who: "AnyLabel", event: "ping", payload: 1 },
+            { who: "Window", event: "ping", payload: 1 },
+        ]);
+        const window = await app.mainWindow();
+        await x(screen.display, "xdotool", ["windowsize", window, "1000", "700"]);
+        const list = await entries((entry) => entry.event === "velora://resize" &&
+            entry.payload.width === 1000 && entry.payload.height === 700);
+        // One delivery serves both listeners, the AnyLabel one first: it got none of them.
+        assert.ok(list.slice(4).every((entry) => entry.who === "Window" && entry.event === "velora://resize"),
+            JSON.stringify(list));
+    } finally {
+        await app.stop();
+    }
+});
+
+test("a close-request listener on the window keeps it open, also after a reload; one on Any does not", async () => {
+    host.clearReports();
+    host.page("/velora.php", page(`<script>
+        const api = window.__VELORA__;
+        (async () => {
+            if (!sessionStorage.getItem("reloaded")) {
+                await api.window.getCurrentWindow().onCloseRequested((e) => {
+                    e.preventDefault();
+                    sessionStorage.setItem("reloaded", "yes");
+                    report("first-close").then(() => location.reload());
+                });
+                report("ready");
+            } else {
+                // The new page listens on Any only; the old page's record still counts.
+                await api.event.listen("velora://close-requested", (e) => report("second-close", e.payload));
+                report("reloaded");
+            }
+        })().catch((e) => reportError("ready", e));
+    </script>`));
+    const kept = launch({ display: screen.display });
+    try {
+        await host.waitForReport("ready");
+        const window = await kept.mainWindow();
+        await x(screen.display, X11_PROBE, ["close", window]);
+        await host.waitForReport("first-close");
+        await host.waitForReport("reloaded");
+        await x(screen.display, X11_PROBE, ["close", window]);
+        assert.equal(await host.waitForReport("second-close"), null);
+        assert.equal(kept.child.exitCode, null);
+        assert.deepEqual(await kept.windows(), [window]);
+    } finally {
+        await kept.stop();
+    }
+
+    host.clearReports();
+    host.page("/velora.php", page(`<script>
+        window.__VELORA__.event.listen("velora://close-requested", () => {}, { target: { kind: "Any" } })
+            .then(() => report("ready"), (e) => reportError("ready", e));
+    </script>`));
+    const closed = launch({ display: screen.display });
+    await host.waitForReport("ready");
+    await x(screen.display, X11_PROBE, ["close", await closed.mainWindow()]);
+    assert.deepEqual(await closed.exited, { code: 0, signal: null });
+    await closed.stop();
+});
+
+test("focus moving to another window and back raises blur, then focus", async () => {
+    host.clearReports();
+    host.page("/velora.php", page(`<script>${RECORDER}
+        api.window.getCurrentWindow().onFocusChanged((e) => record(e.payload ? "focus" : "blur"))
+            .then(() => report("ready"), (e) => reportError("ready", e));
+    </script>`));
+    const app = launch({ display: screen.display });
+    let other = null;
+    try {
+        await host.waitForReport("ready");
+        const window = await app.mainWindow();
+        await x(screen.display, "xdotool", ["windowactivate", "--sync", window]);
+        other = spawn(X11_PROBE, ["focus-window"], { env: { ...process.env, DISPLAY: screen.display } });
+        const blurred = await entries((entry) => entry === "blur");
+        await x(screen.display, "xdotool", ["windowactivate", "--sync", window]);
+        const list = await entries((entry, n) => n > blurred.length && entry === "focus");
+        assert.deepEqual(list.slice(blurred.length - 1), ["blur", "focus"]);
+    } finally {
+        other?.kill();
         await app.stop();
     }
 });
