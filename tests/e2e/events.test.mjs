@@ -190,3 +190,21 @@ test("focus moving to another window and back raises blur, then focus", async ()
         await app.stop();
     }
 });
+
+test("once the page has closed its web view, its close-request listener no longer keeps the window open", async () => {
+    host.clearReports();
+    host.page("/velora.php", page(`<script>
+        window.__VELORA__.window.getCurrentWindow().onCloseRequested((e) => e.preventDefault())
+            .then(() => { report("ready").then(() => window.close()); }, (e) => reportError("ready", e));
+    </script>`));
+    const app = launch({ display: screen.display });
+    await host.waitForReport("ready");
+    const window = await app.mainWindow();
+    // Until the engine has closed the web view, a close request still finds the listener.
+    await waitUntil(async () => {
+        await x(screen.display, X11_PROBE, ["close", window]).catch(() => {});
+        return app.child.exitCode !== null;
+    }, { interval: 200, what: "the program to end" });
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    await app.stop();
+});
