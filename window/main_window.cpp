@@ -4,6 +4,7 @@
 #include "bridge/page_scripts.h"
 #include "bridge/script_template.h"
 #include "bridge/webkit_transport.h"
+#include "window/drag_drop_gtk.h"
 #include "window/theme_portal.h"
 
 #ifdef GDK_WINDOWING_WAYLAND
@@ -247,6 +248,9 @@ void create_webview(Shell& shell, WebContexts& contexts, WindowEntry& window,
             webkit_policy_decision_use(decision);
             return TRUE;
         });
+
+    // The web view fills its window: its file drags are the window's.
+    watch_file_drags(shell, view, window.label);
 
     install_message_handler(shell, content, label);
 
