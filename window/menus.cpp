@@ -251,9 +251,20 @@ Result<std::shared_ptr<MenuNode>> Menus::create(const MenuItemOptions& options,
     node->predefined = options.predefined;
     node->children = std::move(children);
     if (options.handler) {
-        node->handler = std::make_shared<MenuHandler>(m_shell, *options.handler, webview_label);
+        node->handler = handler_for(*options.handler, webview_label);
     }
     return node;
+}
+
+std::shared_ptr<MenuHandler> Menus::handler_for(CallbackId id, const std::string& webview_label) {
+    std::erase_if(m_handlers, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = m_handlers[{webview_label, id}];
+    auto handler = slot.lock();
+    if (!handler) {
+        handler = std::make_shared<MenuHandler>(m_shell, id, webview_label);
+        slot = handler;
+    }
+    return handler;
 }
 
 Result<std::vector<std::shared_ptr<MenuNode>>> Menus::resolve_items(

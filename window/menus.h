@@ -6,9 +6,11 @@
 
 #include <gtk/gtk.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/result.h"
@@ -113,10 +115,14 @@ class Menus {
                     GtkAccelGroup* group);
     void on_activate(const std::shared_ptr<MenuNode>& node, GtkWidget* widget);
     void run_predefined(const PredefinedItem& item, GtkWidget* widget);
+    // Items given the same page channel share one shell channel, so that its message indexes
+    // count across all of them.
+    std::shared_ptr<MenuHandler> handler_for(CallbackId id, const std::string& webview_label);
 
     Shell& m_shell;
     std::map<GtkWindow*, InstalledMenu> m_window_menus;
     std::shared_ptr<MenuNode> m_app_menu;
+    std::map<std::pair<std::string, CallbackId>, std::weak_ptr<MenuHandler>> m_handlers;
 };
 
 }  // namespace velora
