@@ -157,7 +157,11 @@ void show_about(GtkWindow* parent, const AboutMetadata& about) {
         authors.push_back(nullptr);
         gtk_about_dialog_set_authors(box, authors.data());
     }
-    if (parent != nullptr) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    if (parent != nullptr) {
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+        // The program's own icon rather than GTK's missing-image placeholder.
+        if (GdkPixbuf* icon = gtk_window_get_icon(parent)) gtk_about_dialog_set_logo(box, icon);
+    }
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);
