@@ -188,10 +188,13 @@ const char* editing_command(PredefinedAction action) {
 
 }  // namespace
 
-MenuHandler::MenuHandler(Shell& shell, CallbackId id, std::string webview_label)
-    : m_channel(id, webview_label), m_run_script([&shell, webview_label](std::string script) {
+MenuHandler::MenuHandler(Shell& shell, CallbackId id, std::string webview_label,
+                         std::shared_ptr<const bool> closing)
+    : m_channel(id, webview_label),
+      m_run_script([&shell, webview_label](std::string script) {
           (void)shell.run_script_in_page(webview_label, std::move(script));
-      }) {}
+      }),
+      m_closing(std::move(closing)) {}
 
 MenuHandler::~MenuHandler() {
     close_page_channel(m_channel, m_run_script);
@@ -203,7 +206,11 @@ void MenuHandler::send(const std::string& item_id) {
 
 Menus::Menus(Shell& shell) : m_shell(shell) {}
 
-Menus::~Menus() = default;
+// The plug-in goes with the shell, after the shell's stores: menus still held here (the
+// application menu) must not reach for them.
+Menus::~Menus() {
+    *m_closing = true;
+}
 
 HandleId Menus::ensure_registered(const std::shared_ptr<MenuNode>& node, ResourceTable& table) {
     auto held = table.get<MenuNode>(node->rid);
@@ -265,7 +272,7 @@ std::shared_ptr<MenuHandler> Menus::handler_for(CallbackId id, const std::string
     auto& slot = m_handlers[{webview_label, id}];
     auto handler = slot.lock();
     if (!handler) {
-        handler = std::make_shared<MenuHandler>(m_shell, id, webview_label);
+        handler = std::make_shared<MenuHandler>(m_shell, id, webview_label, m_closing);
         slot = handler;
     }
     return handler;

@@ -24,7 +24,10 @@ namespace velora {
 // The page channel of an item's action; closed when the item goes.
 class MenuHandler {
   public:
-    MenuHandler(Shell& shell, CallbackId id, std::string webview_label);
+    // `closing` is set when the shell is being torn down; the channel is then left alone,
+    // since the page and the shell's stores are going away.
+    MenuHandler(Shell& shell, CallbackId id, std::string webview_label,
+                std::shared_ptr<const bool> closing);
     ~MenuHandler();
     MenuHandler(const MenuHandler&) = delete;
     MenuHandler& operator=(const MenuHandler&) = delete;
@@ -34,6 +37,7 @@ class MenuHandler {
   private:
     ShellChannel m_channel;
     ScriptRunner m_run_script;
+    std::shared_ptr<const bool> m_closing;
 };
 
 struct MenuNode {
@@ -123,6 +127,7 @@ class Menus {
     std::map<GtkWindow*, InstalledMenu> m_window_menus;
     std::shared_ptr<MenuNode> m_app_menu;
     std::map<std::pair<std::string, CallbackId>, std::weak_ptr<MenuHandler>> m_handlers;
+    std::shared_ptr<bool> m_closing = std::make_shared<bool>(false);
 };
 
 }  // namespace velora
