@@ -140,7 +140,10 @@ Result<MessageButtons> ArgumentDecoder<MessageButtons>::decode(const Json& value
                     "`OkCancelCustom`, `YesNoCancelCustom`");
     }
     if (value.is_object() && value.size() == 1) {
-        const auto& [key, labels_value] = *value.items().begin();
+        // The iterator itself, not `*items().begin()`: that is a reference into a temporary.
+        const auto entry = value.begin();
+        const std::string& key = entry.key();
+        const Json& labels_value = entry.value();
         if (key == "OkCustom") {
             auto label = ArgumentDecoder<std::string>::decode(labels_value);
             if (!label) return fail(label.error());

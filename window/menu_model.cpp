@@ -438,7 +438,10 @@ std::string gtk_mnemonic_label(std::string_view text) {
 
 Result<PopupPosition> ArgumentDecoder<PopupPosition>::decode(const Json& value) {
     if (!value.is_object() || value.size() != 1) return invalid_type(value, "enum Position");
-    const auto& [key, point] = *value.items().begin();
+    // The iterator itself, not `*items().begin()`: that is a reference into a temporary.
+    const auto entry = value.begin();
+    const std::string& key = entry.key();
+    const Json& point = entry.value();
     if (key != "Logical" && key != "Physical") {
         return fail("unknown variant `" + std::string(key) + "`, expected `Physical` or `Logical`");
     }
