@@ -29,6 +29,8 @@ struct DialogRequest {
     std::vector<DialogFilter> filters;
     std::optional<std::string> suggestedName;  // save only
     std::optional<std::string> startFolder;
+    // An existing file to select when the chooser opens (after the folder is set).
+    std::optional<std::string> selectedFile;
 };
 
 // "Open File" for the open kinds, "Save File" for save, unless the request names its own. The

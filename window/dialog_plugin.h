@@ -2,16 +2,19 @@
 // page's replacements for alert and confirm, and the page's message and file dialogs.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "bridge/plugin.h"
 #include "commands/dialog_service.h"
 #include "window/shell.h"
 
-#include <memory>
-
 namespace velora {
 
 class DialogPlugin final : public Plugin {
-public:
+  public:
     explicit DialogPlugin(Shell& shell);
     ~DialogPlugin() override;
 
@@ -22,12 +25,23 @@ public:
     // Available once the plug-in is set up.
     DialogService& service() { return *m_service; }
 
-protected:
+    // Paths the user chose in the page's file dialogs. Kept as the shell's file-access allow
+    // list; nothing in this program reads it yet.
+    bool is_allowed(const std::string& path) const;
+
+  protected:
     Result<void> on_set_up() override;
 
-private:
+  private:
+    void show_message(CommandInvocation& call);
+    void show_chooser(CommandInvocation& call, bool save);
+    void allow(const std::string& path, bool recursive);
+
     Shell& m_shell;
     std::unique_ptr<DialogService> m_service;
+    mutable std::mutex m_allowed_mutex;
+    std::set<std::string> m_allowed_files;
+    std::set<std::string> m_allowed_trees;  // folders with everything below them
 };
 
 }  // namespace velora

@@ -1,10 +1,10 @@
 #include "window/file_chooser.h"
 
-#include "window/main_thread.h"
-
 #include <gtk/gtk.h>
 
 #include <cstring>
+
+#include "window/main_thread.h"
 
 namespace velora {
 namespace {
@@ -58,7 +58,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     on_answer(std::move(answer));
 }
 
-void show_on_main_thread(const DialogRequest& request, std::function<void(DialogAnswer)> on_answer) {
+void show_on_main_thread(const DialogRequest& request,
+                         std::function<void(DialogAnswer)> on_answer) {
     const std::string title = dialog_title(request);
     GtkFileChooserNative* native = gtk_file_chooser_native_new(
         title.c_str(), nullptr, action_of(request.kind), nullptr, nullptr);
@@ -72,11 +73,13 @@ void show_on_main_thread(const DialogRequest& request, std::function<void(Dialog
         gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
     }
     gtk_file_chooser_set_select_multiple(chooser, is_multiple(request.kind));
-    if (request.startFolder) gtk_file_chooser_set_current_folder(chooser, request.startFolder->c_str());
+    if (request.startFolder)
+        gtk_file_chooser_set_current_folder(chooser, request.startFolder->c_str());
+    if (request.selectedFile) gtk_file_chooser_set_filename(chooser, request.selectedFile->c_str());
     if (request.kind == DialogRequest::Kind::SaveFile) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        if (request.suggestedName &&
-            std::memchr(request.suggestedName->data(), '\0', request.suggestedName->size()) == nullptr) {
+        if (request.suggestedName && std::memchr(request.suggestedName->data(), '\0',
+                                                 request.suggestedName->size()) == nullptr) {
             gtk_file_chooser_set_current_name(chooser, request.suggestedName->c_str());
         }
     }
@@ -86,11 +89,12 @@ void show_on_main_thread(const DialogRequest& request, std::function<void(Dialog
 }
 
 class FileChooserService final : public DialogService {
-public:
+  public:
     void show(DialogRequest request, std::function<void(DialogAnswer)> on_answer) override {
-        main_thread::post([request = std::move(request), on_answer = std::move(on_answer)]() mutable {
-            show_on_main_thread(request, std::move(on_answer));
-        });
+        main_thread::post(
+            [request = std::move(request), on_answer = std::move(on_answer)]() mutable {
+                show_on_main_thread(request, std::move(on_answer));
+            });
     }
 };
 

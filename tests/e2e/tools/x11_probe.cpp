@@ -2,6 +2,7 @@
 // application would do to our window.
 //   x11_probe close <window-id>       send WM_DELETE_WINDOW, as a window manager's close does
 //   x11_probe min-size <window-id>    print the program's minimum size hint as "W H"
+//   x11_probe primary 0               print the PRIMARY selection as UTF-8 (empty when none)
 //   x11_probe focus-window            open a window of its own, ask the window manager to
 //                                     focus it, print its id and stay until killed
 //   x11_probe drag <window-id> drop|leave <types> <data> <x>,<y>...
@@ -269,9 +270,40 @@ int drag(Display* display, Window target, int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
+// Asks the selection owner for PRIMARY as UTF-8 text and prints what it gives.
+int print_primary(Display* display) {
+    const Atom primary = XInternAtom(display, "PRIMARY", False);
+    if (XGetSelectionOwner(display, primary) == None) return 0;
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom target = XInternAtom(display, "VELORA_PROBE", False);
+    const Window requestor =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(display, primary, utf8, target, requestor, CurrentTime);
+    XEvent event{};
+    do {
+        XNextEvent(display, &event);
+    } while (event.type != SelectionNotify);
+    if (event.xselection.property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, requestor, target, 0, 1 << 20, True, AnyPropertyType, &type,
+                       &format, &count, &remaining, &data);
+    if (data != nullptr) {
+        std::fwrite(data, 1, count, stdout);
+        XFree(data);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s close|min-size|focus-window|drag ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s close|min-size|primary|focus-window|drag ...\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -287,6 +319,7 @@ int main(int argc, char** argv) {
         const Window window = std::strtoul(argv[2], nullptr, 0);
         if (command == "close") status = send_close(display, window);
         if (command == "min-size") status = print_min_size(display, window);
+        if (command == "primary") status = print_primary(display);
         if (command == "drag") status = drag(display, window, argc - 3, argv + 3);
     }
     XCloseDisplay(display);
