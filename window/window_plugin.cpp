@@ -1,30 +1,51 @@
 #include "window/window_plugin.h"
 
-#include "bridge/arguments.h"
-#include "bridge/embedded_scripts.h"
-#include "window/async_command.h"
-
 #include <cctype>
 #include <map>
 #include <string>
 
+#include "bridge/arguments.h"
+#include "bridge/embedded_scripts.h"
+#include "window/async_command.h"
+
 namespace velora {
 namespace {
 
-int scale_of(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
+// Window replies keep their keys in the documented order (a monitor is name, size, position,
+// workArea, scaleFactor; a size is width, height), which the sorted Json would lose.
+using OrderedJson = nlohmann::ordered_json;
 
-Json pixel_size(int width, int height) { return {{"width", width}, {"height", height}}; }
-Json pixel_point(int x, int y) { return {{"x", x}, {"y", y}}; }
+// Like answer_from_main_thread, for replies whose key order matters.
+void answer_in_order(const CommandInvocation& call, std::function<Result<OrderedJson>()> work) {
+    spawn_task([resolver = call.resolver, work = std::move(work)]() mutable {
+        auto outcome = main_thread::call<Result<OrderedJson>>(std::move(work));
+        if (!outcome) return resolver.reject(outcome.error());
+        if (!outcome->ok()) return resolver.reject(outcome->error());
+        resolver.resolve_json_text(
+            outcome->value().dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+    });
+}
 
-Json monitor_info(GdkMonitor* monitor) {
+int scale_of(GtkWindow* window) {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(window));
+}
+
+OrderedJson pixel_size(int width, int height) {
+    return {{"width", width}, {"height", height}};
+}
+OrderedJson pixel_point(int x, int y) {
+    return {{"x", x}, {"y", y}};
+}
+
+OrderedJson monitor_info(GdkMonitor* monitor) {
     if (monitor == nullptr) return nullptr;
     const int scale = gdk_monitor_get_scale_factor(monitor);
     GdkRectangle geometry{}, work{};
     gdk_monitor_get_geometry(monitor, &geometry);
     gdk_monitor_get_workarea(monitor, &work);
     const char* model = gdk_monitor_get_model(monitor);
-    Json info = Json::object();
-    info["name"] = model != nullptr ? Json(model) : Json(nullptr);
+    OrderedJson info = OrderedJson::object();
+    info["name"] = model != nullptr ? OrderedJson(model) : OrderedJson(nullptr);
     info["size"] = pixel_size(geometry.width * scale, geometry.height * scale);
     info["position"] = pixel_point(geometry.x * scale, geometry.y * scale);
     info["workArea"] = {{"position", pixel_point(work.x * scale, work.y * scale)},
@@ -50,12 +71,12 @@ std::string theme_name() {
     return prefer_dark || name.find("dark") != std::string::npos ? "dark" : "light";
 }
 
-using WindowGetter = Json (*)(const WindowEntry&);
+using WindowGetter = OrderedJson (*)(const WindowEntry&);
 
 const std::map<std::string, WindowGetter, std::less<>>& window_getters() {
     static const std::map<std::string, WindowGetter, std::less<>> getters = {
         {"scale_factor",
-         [](const WindowEntry& w) { return Json(static_cast<double>(scale_of(w.window))); }},
+         [](const WindowEntry& w) { return OrderedJson(static_cast<double>(scale_of(w.window))); }},
         {"inner_position",
          [](const WindowEntry& w) {
              int x = 0, y = 0;
@@ -92,47 +113,54 @@ const std::map<std::string, WindowGetter, std::less<>>& window_getters() {
          }},
         {"is_fullscreen",
          [](const WindowEntry& w) {
-             return Json((window_state(w.window) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+             return OrderedJson((window_state(w.window) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
          }},
         {"is_minimized",
          [](const WindowEntry& w) {
-             return Json((window_state(w.window) & GDK_WINDOW_STATE_ICONIFIED) != 0);
+             return OrderedJson((window_state(w.window) & GDK_WINDOW_STATE_ICONIFIED) != 0);
          }},
         {"is_maximized",
-         [](const WindowEntry& w) { return Json(gtk_window_is_maximized(w.window) != 0); }},
+         [](const WindowEntry& w) { return OrderedJson(gtk_window_is_maximized(w.window) != 0); }},
         {"is_focused",
-         [](const WindowEntry& w) { return Json(gtk_window_is_active(w.window) != 0); }},
+         [](const WindowEntry& w) { return OrderedJson(gtk_window_is_active(w.window) != 0); }},
         {"is_decorated",
-         [](const WindowEntry& w) { return Json(gtk_window_get_decorated(w.window) != 0); }},
+         [](const WindowEntry& w) { return OrderedJson(gtk_window_get_decorated(w.window) != 0); }},
         {"is_resizable",
-         [](const WindowEntry& w) { return Json(gtk_window_get_resizable(w.window) != 0); }},
+         [](const WindowEntry& w) { return OrderedJson(gtk_window_get_resizable(w.window) != 0); }},
         {"is_maximizable",
-         [](const WindowEntry& w) { return Json(w.settings == nullptr || w.settings->maximizable); }},
+         [](const WindowEntry& w) {
+             return OrderedJson(w.settings == nullptr || w.settings->maximizable);
+         }},
         {"is_minimizable",
-         [](const WindowEntry& w) { return Json(w.settings == nullptr || w.settings->minimizable); }},
+         [](const WindowEntry& w) {
+             return OrderedJson(w.settings == nullptr || w.settings->minimizable);
+         }},
         {"is_closable",
-         [](const WindowEntry& w) { return Json(gtk_window_get_deletable(w.window) != 0); }},
+         [](const WindowEntry& w) { return OrderedJson(gtk_window_get_deletable(w.window) != 0); }},
         {"is_visible",
-         [](const WindowEntry& w) { return Json(gtk_widget_get_visible(GTK_WIDGET(w.window)) != 0); }},
+         [](const WindowEntry& w) {
+             return OrderedJson(gtk_widget_get_visible(GTK_WIDGET(w.window)) != 0);
+         }},
         {"is_enabled",
          [](const WindowEntry& w) {
-             return Json(gtk_widget_get_sensitive(GTK_WIDGET(w.window)) != 0);
+             return OrderedJson(gtk_widget_get_sensitive(GTK_WIDGET(w.window)) != 0);
          }},
         {"is_always_on_top",
          [](const WindowEntry& w) {
-             return Json((window_state(w.window) & GDK_WINDOW_STATE_ABOVE) != 0);
+             return OrderedJson((window_state(w.window) & GDK_WINDOW_STATE_ABOVE) != 0);
          }},
         {"title",
          [](const WindowEntry& w) {
              const char* title = gtk_window_get_title(w.window);
-             return Json(title != nullptr ? title : "");
+             return OrderedJson(title != nullptr ? title : "");
          }},
-        {"theme", [](const WindowEntry&) { return Json(theme_name()); }},
+        {"theme", [](const WindowEntry&) { return OrderedJson(theme_name()); }},
         {"current_monitor",
          [](const WindowEntry& w) {
              GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-             if (gdk == nullptr) return Json(nullptr);
-             return monitor_info(gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk));
+             if (gdk == nullptr) return OrderedJson(nullptr);
+             return monitor_info(
+                 gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk));
          }},
         {"primary_monitor",
          [](const WindowEntry&) {
@@ -140,7 +168,7 @@ const std::map<std::string, WindowGetter, std::less<>>& window_getters() {
          }},
         {"available_monitors",
          [](const WindowEntry&) {
-             Json monitors = Json::array();
+             OrderedJson monitors = OrderedJson::array();
              GdkDisplay* display = gdk_display_get_default();
              for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
                  monitors.push_back(monitor_info(gdk_display_get_monitor(display, i)));
@@ -155,7 +183,7 @@ const std::map<std::string, WindowGetter, std::less<>>& window_getters() {
                  gdk_device_get_position_double(pointer, nullptr, &x, &y);
              }
              const double scale = scale_of(w.window);
-             return Json{{"x", x * scale}, {"y", y * scale}};
+             return OrderedJson{{"x", x * scale}, {"y", y * scale}};
          }},
         {"internal_toggle_maximize",
          [](const WindowEntry& w) {
@@ -166,7 +194,7 @@ const std::map<std::string, WindowGetter, std::less<>>& window_getters() {
                      gtk_window_maximize(w.window);
                  }
              }
-             return Json(nullptr);
+             return OrderedJson(nullptr);
          }},
     };
     return getters;
@@ -180,7 +208,7 @@ Result<std::string> target_label(const CommandInvocation& call) {
 }
 
 class WindowPlugin final : public Plugin {
-public:
+  public:
     explicit WindowPlugin(Shell& shell) : m_shell(shell) {}
     std::string_view name() const override { return "window"; }
     std::string page_script() const override {
@@ -201,7 +229,7 @@ public:
             if (!x) return call.resolver.reject(x.error()), true;
             auto y = required_argument<double>(call, "y");
             if (!y) return call.resolver.reject(y.error()), true;
-            answer_from_main_thread(call, [px = *x, py = *y]() -> Result<Json> {
+            answer_in_order(call, [px = *x, py = *y]() -> Result<OrderedJson> {
                 GdkDisplay* display = gdk_display_get_default();
                 for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
                     GdkMonitor* monitor = gdk_display_get_monitor(display, i);
@@ -213,7 +241,7 @@ public:
                         return monitor_info(monitor);
                     }
                 }
-                return Json(nullptr);
+                return OrderedJson(nullptr);
             });
             return true;
         }
@@ -221,20 +249,21 @@ public:
         if (getter == window_getters().end()) return false;
         auto label = target_label(call);
         if (!label) return call.resolver.reject(label.error()), true;
-        answer_from_main_thread(call, [this, label = *label, read = getter->second]() -> Result<Json> {
-            WindowEntry* window = m_shell.find_window(label);
-            if (window == nullptr) return fail("window not found");
-            return read(*window);
-        });
+        answer_in_order(call,
+                        [this, label = *label, read = getter->second]() -> Result<OrderedJson> {
+                            WindowEntry* window = m_shell.find_window(label);
+                            if (window == nullptr) return fail("window not found");
+                            return read(*window);
+                        });
         return true;
     }
 
-private:
+  private:
     Shell& m_shell;
 };
 
 class WebviewPlugin final : public Plugin {
-public:
+  public:
     explicit WebviewPlugin(Shell& shell) : m_shell(shell) {}
     std::string_view name() const override { return "webview"; }
 
@@ -244,7 +273,8 @@ public:
                 Json entries = Json::array();
                 for (const auto& [id, window] : m_shell.windows()) {
                     for (const auto& webview : window.webviews) {
-                        entries.push_back({{"label", webview.label}, {"windowLabel", window.label}});
+                        entries.push_back(
+                            {{"label", webview.label}, {"windowLabel", window.label}});
                     }
                 }
                 return entries;
@@ -255,9 +285,8 @@ public:
         if (!position && call.command != "webview_size") return false;
         auto label = optional_argument<std::string>(call, "label");
         if (!label) return call.resolver.reject(label.error()), true;
-        std::string wanted =
-            label->has_value() && !(*label)->empty() ? **label : call.webviewLabel;
-        answer_from_main_thread(call, [this, wanted, position]() -> Result<Json> {
+        std::string wanted = label->has_value() && !(*label)->empty() ? **label : call.webviewLabel;
+        answer_in_order(call, [this, wanted, position]() -> Result<OrderedJson> {
             WebviewEntry* webview = m_shell.find_webview(wanted);
             if (webview == nullptr) return fail("webview not found");
             GtkAllocation area{};
@@ -269,7 +298,7 @@ public:
         return true;
     }
 
-private:
+  private:
     Shell& m_shell;
 };
 

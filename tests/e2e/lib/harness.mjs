@@ -172,10 +172,11 @@ export async function x(display, command, args) {
     return stdout.trim();
 }
 
-// Launches the program. Each launch gets its own data directories unless given.
-export function launch({ display, env = {}, args = [], home } = {}) {
+// Launches the program (or a copy of it). Each launch gets its own data directories unless given.
+export function launch({ display, env = {}, args = [], home, cwd, program = PROGRAM } = {}) {
     const ownHome = home ?? mkdtempSync(join(tmpdir(), "velora-home-"));
-    const child = spawn(PROGRAM, args, {
+    const child = spawn(program, args, {
+        cwd,
         env: {
             PATH: process.env.PATH,
             HOME: ownHome,
@@ -213,4 +214,36 @@ export function launch({ display, env = {}, args = [], home } = {}) {
     child.stdout.on("data", (chunk) => (app.stdout += chunk));
     child.stderr.on("data", (chunk) => (app.stderr += chunk));
     return app;
+}
+
+// Ids of the visible windows whose title is exactly `title`.
+export async function windowsNamed(display, title) {
+    const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
+    const out = await x(display, "xdotool", ["search", "--onlyvisible", "--name", pattern]).catch(() => "");
+    return out ? out.split("\n") : [];
+}
+
+// Waits for a visible window titled `title` that is not among `known`, and returns its id.
+export async function newWindowNamed(display, title, known = []) {
+    return waitUntil(async () => (await windowsNamed(display, title)).find((id) => !known.includes(id)),
+        { what: `a window titled "${title}"` });
+}
+
+// Gives a window the keyboard focus and types into it: each step is either { key } (xdotool key
+// names, e.g. "ctrl+l") or { text }. A last step { close: key } presses that key until the window
+// has gone: a GTK file chooser ignores Return while it still looks the typed location up.
+export async function typeInto(display, window, steps) {
+    await x(display, "xdotool", ["windowactivate", "--sync", window]);
+    for (const step of steps) {
+        if (step.key) await x(display, "xdotool", ["key", "--clearmodifiers", step.key]);
+        else if (step.text) await x(display, "xdotool", ["type", "--delay", "15", step.text]);
+        else if (step.close) {
+            await waitUntil(async () => {
+                const open = (await x(display, "xdotool", ["search", "--onlyvisible", "--name", "."])
+                    .catch(() => "")).split("\n").includes(window);
+                if (open) await x(display, "xdotool", ["key", "--clearmodifiers", step.close]).catch(() => {});
+                return !open;
+            }, { interval: 300, what: "the window to close" });
+        }
+    }
 }
