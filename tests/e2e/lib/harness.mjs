@@ -152,7 +152,7 @@ export async function startDisplay({ windowManager = true } = {}) {
         wm = spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
         await waitUntil(async () => {
             const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], {
-                env: { ...process.env, DISPLAY: display },
+                env: { ...process.env, DISPLAY: display }, timeout: 2000,
             }).catch(() => ({ stdout: "" }));
             return stdout.includes("window id");
         }, { what: "window manager" });
@@ -168,7 +168,8 @@ export async function startDisplay({ windowManager = true } = {}) {
 }
 
 export async function x(display, command, args) {
-    const { stdout } = await run(command, args, { env: { ...process.env, DISPLAY: display } });
+    // No X client may hang a test: a stuck one is killed and the step fails.
+    const { stdout } = await run(command, args, { env: { ...process.env, DISPLAY: display }, timeout: 30000 });
     return stdout.trim();
 }
 
