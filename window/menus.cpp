@@ -279,18 +279,18 @@ std::shared_ptr<MenuHandler> Menus::handler_for(CallbackId id, const std::string
 }
 
 Result<std::vector<std::shared_ptr<MenuNode>>> Menus::resolve_items(
-    const std::vector<MenuItemSpec>& specs, const std::string& webview_label,
+    const std::vector<MenuItemSpec>& entries, const std::string& webview_label,
     ResourceTable& table) {
     std::vector<std::shared_ptr<MenuNode>> nodes;
-    for (const auto& spec : specs) {
-        if (const auto* reference = std::get_if<MenuItemReference>(&spec)) {
+    for (const auto& entry : entries) {
+        if (const auto* reference = std::get_if<MenuItemReference>(&entry)) {
             auto node = table.get<MenuNode>(reference->rid);
             if (!node) return fail(node.error());
             // A whole menu is never an entry of another one.
             if ((*node)->kind == MenuKind::Menu) return fail(std::string(kUnexpectedMenuKind));
             nodes.push_back(std::move(node).value());
         } else {
-            auto node = create(std::get<MenuItemOptions>(spec), webview_label, table);
+            auto node = create(std::get<MenuItemOptions>(entry), webview_label, table);
             if (!node) return fail(node.error());
             nodes.push_back(std::move(node).value());
         }

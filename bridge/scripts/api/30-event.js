@@ -68,4 +68,28 @@
         return invoke("plugin:event|emit_to", { target: eventTarget(target), event, payload });
     }
 
+    // Events as seen from a labelled window or web view: its listeners use the target the
+    // subclass names in `listenerTarget`.
+    class LabelledEventSource {
+        constructor(label) {
+            this.label = label;
+        }
+
+        async listen(event, handler) {
+            return listen(event, handler, { target: this.listenerTarget });
+        }
+
+        async once(event, handler) {
+            return once(event, handler, { target: this.listenerTarget });
+        }
+
+        async emit(event, payload) {
+            return emit(event, payload);
+        }
+
+        async emitTo(target, event, payload) {
+            return emitTo(target, event, payload);
+        }
+    }
+
     const event = Object.freeze({ VeloraEvent, emit, emitTo, listen, once });

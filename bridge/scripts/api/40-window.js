@@ -119,10 +119,7 @@
         ["setBackgroundColor", "set_background_color"],
     ];
 
-    class Window {
-        constructor(label) {
-            this.label = label;
-        }
+    class Window extends LabelledEventSource {
 
         static getByLabel(label) {
             return getAllWindows().then((all) => all.find((w) => w.label === label) || null);
@@ -139,22 +136,6 @@
         // The target that this object's listeners use; WebviewWindow overrides it.
         get listenerTarget() {
             return { kind: "Window", label: this.label };
-        }
-
-        async listen(event, handler) {
-            return listen(event, handler, { target: this.listenerTarget });
-        }
-
-        async once(event, handler) {
-            return once(event, handler, { target: this.listenerTarget });
-        }
-
-        async emit(event, payload) {
-            return emit(event, payload);
-        }
-
-        async emitTo(target, event, payload) {
-            return emitTo(target, event, payload);
         }
 
         async onResized(handler) {

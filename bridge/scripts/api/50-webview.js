@@ -22,9 +22,9 @@
         ["setAutoResize", "set_webview_auto_resize"],
     ];
 
-    class Webview {
+    class Webview extends LabelledEventSource {
         constructor(label, windowLabel = label) {
-            this.label = label;
+            super(label);
             this.windowLabel = windowLabel;
             this.window = new Window(windowLabel);
         }
@@ -39,22 +39,6 @@
 
         get listenerTarget() {
             return { kind: "Webview", label: this.label };
-        }
-
-        async listen(event, handler) {
-            return listen(event, handler, { target: this.listenerTarget });
-        }
-
-        async once(event, handler) {
-            return once(event, handler, { target: this.listenerTarget });
-        }
-
-        async emit(event, payload) {
-            return emit(event, payload);
-        }
-
-        async emitTo(target, event, payload) {
-            return emitTo(target, event, payload);
         }
 
         async reparent(window) {
