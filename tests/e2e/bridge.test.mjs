@@ -2,10 +2,10 @@
 // fallback, the invoke key, the access policy and the injected objects.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, writeFileSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, writeFileSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, launch, page, startDisplay } from "./lib/harness.mjs";
+import { EditorHost, launch, page, startDisplay, removeTree } from "./lib/harness.mjs";
 
 let host;
 let screen;
@@ -19,7 +19,7 @@ before(async () => {
 after(async () => {
     await screen?.stop();
     await host?.stop();
-    rmSync(folder, { recursive: true, force: true });
+    removeTree(folder);
 });
 
 // Runs `body` (an async function body using `invoke`) in the editor page and returns what it

@@ -3,12 +3,12 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { EditorHost, PROGRAM, launch, page, startDisplay, x } from "./lib/harness.mjs";
+import { EditorHost, PROGRAM, launch, page, startDisplay, x, removeTree } from "./lib/harness.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 let host;
@@ -23,7 +23,7 @@ before(async () => {
 after(async () => {
     await screen?.stop();
     await host?.stop();
-    rmSync(folder, { recursive: true, force: true });
+    removeTree(folder);
 });
 
 // Runs `body` (an async function body with `invoke`, `settle` and `raw`, the JSON text of the

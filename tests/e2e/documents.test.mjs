@@ -2,10 +2,10 @@
 // file choosers, which answer while the window keeps working.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync, chmodSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, launch, newWindowNamed, page, startDisplay, typeInto, waitUntil } from "./lib/harness.mjs";
+import { EditorHost, launch, newWindowNamed, page, startDisplay, typeInto, waitUntil, removeTree } from "./lib/harness.mjs";
 
 let host;
 let screen;
@@ -20,7 +20,7 @@ before(async () => {
 after(async () => {
     await screen?.stop();
     await host?.stop();
-    rmSync(folder, { recursive: true, force: true });
+    removeTree(folder);
 });
 
 // A page whose script `body` runs with `invoke`, `settle` and `gate(name)`, which waits until the

@@ -3,10 +3,10 @@
 // chooser.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
+import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, X11_PROBE, launch, page, sleep, startDisplay, waitUntil, x } from "./lib/harness.mjs";
+import { EditorHost, X11_PROBE, launch, page, sleep, startDisplay, waitUntil, x, removeTree } from "./lib/harness.mjs";
 
 let host;
 let screen;
@@ -20,7 +20,7 @@ before(async () => {
 after(async () => {
     await screen?.stop();
     await host?.stop();
-    rmSync(folder, { recursive: true, force: true });
+    removeTree(folder);
 });
 
 const key = (...keys) => x(screen.display, "xdotool", ["key", "--delay", "150", ...keys]);

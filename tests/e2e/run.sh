@@ -41,6 +41,8 @@ fi
 # One file at a time: every file binds the editor host's port.
 status=0
 for file in "$@"; do
-    node --test "$file" || status=1
+    # A stuck scenario fails its test after 3 minutes, and a stuck file is stopped after 10,
+    # so one hang can never hold up the whole run.
+    timeout --kill-after=10 600 node --test --test-timeout=180000 "$file" || status=1
 done
 exit $status

@@ -1,10 +1,10 @@
 // The main window, start-up and exit, the data directory, and what the page may do on its own.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, mkdtempSync, rmSync, writeFileSync, chmodSync } from "node:fs";
+import { existsSync, readFileSync, mkdtempSync, writeFileSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, X11_PROBE, launch, page, sleep, startDisplay, waitUntil, x } from "./lib/harness.mjs";
+import { EditorHost, X11_PROBE, launch, page, sleep, startDisplay, waitUntil, x, removeTree } from "./lib/harness.mjs";
 
 let host;
 let screen;
@@ -104,7 +104,7 @@ test("cookies persist in the data directory and are there at the next start", as
         assert.equal(await host.waitForReport("cookie"), "session=kept");
         await second.stop();
     } finally {
-        rmSync(home, { recursive: true, force: true });
+        removeTree(home);
     }
 });
 
@@ -118,7 +118,7 @@ test("a data directory that cannot be created ends start-up with status 101", as
         assert.equal(code, 101);
         assert.match(app.stderr, /^Failed to setup app: Not a directory \(os error 20\)$/m);
     } finally {
-        rmSync(home, { recursive: true, force: true });
+        removeTree(home);
     }
 });
 

@@ -18,6 +18,16 @@ export const BUILD_DIR = process.env.VELORA_BUILD_DIR ?? join(repo, "build");
 export const PROGRAM = join(BUILD_DIR, "lumarand-velora");
 export const X11_PROBE = join(BUILD_DIR, "tests", "x11_probe");
 
+// Removes a temporary folder. The engine's helper processes may still be writing caches into it
+// for a moment after the program has exited, so removal retries, and never fails a test.
+export function removeTree(path) {
+    try {
+        rmSync(path, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (error) {
+        console.warn(`could not remove ${path}: ${error.message}`);
+    }
+}
+
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 export async function waitUntil(check, { timeout = 15000, interval = 50, what = "condition" } = {}) {
@@ -209,7 +219,7 @@ export function launch({ display, env = {}, args = [], home, cwd, program = PROG
         async stop() {
             if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
             await app.exited;
-            if (!home) rmSync(ownHome, { recursive: true, force: true });
+            if (!home) removeTree(ownHome);
         },
     };
     child.stdout.on("data", (chunk) => (app.stdout += chunk));
