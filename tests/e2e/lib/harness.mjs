@@ -172,10 +172,11 @@ export async function x(display, command, args) {
     return stdout.trim();
 }
 
-// Launches the program. Each launch gets its own data directories unless given.
-export function launch({ display, env = {}, args = [], home } = {}) {
+// Launches the program (or, for the benchmarks, another `program`). Each launch gets its own
+// data directories unless given.
+export function launch({ display, env = {}, args = [], home, program = PROGRAM } = {}) {
     const ownHome = home ?? mkdtempSync(join(tmpdir(), "velora-home-"));
-    const child = spawn(PROGRAM, args, {
+    const child = spawn(program, args, {
         env: {
             PATH: process.env.PATH,
             HOME: ownHome,
