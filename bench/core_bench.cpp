@@ -50,9 +50,14 @@ void access_policy_check_call(benchmark::State& state) {
 BENCHMARK(access_policy_check_call);
 
 void required_argument_string(benchmark::State& state) {
-    CommandInvocation call;
-    call.command = "read_text_file";
-    call.body = Json{{"path", "/home/user/notes.md"}, {"content", std::string(1000, 'x')}};
+    const CommandInvocation call{
+        .command = "read_text_file",
+        .fullName = "read_text_file",
+        .body = Json{{"path", "/home/user/notes.md"}, {"content", std::string(1000, 'x')}},
+        .headers = {},
+        .webviewLabel = "main",
+        .windowLabel = "main",
+        .resolver = CommandResolver([](CommandReply) {})};
     for (auto _ : state) {
         auto path = required_argument<std::string>(call, "path");
         benchmark::DoNotOptimize(path);

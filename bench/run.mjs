@@ -7,7 +7,7 @@
 // host (server receipt time, what a user feels). The page then asks the driver for tasks over a
 // long-polled GET /next and reports each batch's duration measured with performance.now over the
 // whole batch (WebKitGTK rounds it to 1 ms, so single calls are never timed).
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir, cpus } from "node:os";
 import { join, resolve, dirname } from "node:path";
@@ -158,7 +158,7 @@ function memoryOf(root) {
 const results = {}; // results[target][metric] = [samples]
 const notes = {}; // notes[target] = text explaining what could not be measured
 
-function record(target, metric, value) {
+function recordFigure(target, metric, value) {
     results[target] ??= {};
     (results[target][metric] ??= []).push(value);
 }
@@ -193,6 +193,7 @@ class Session {
     }
 
     reset() {
+        this.firstRequest = this.host.requests.length;
         this.times.clear();
         this.values.clear();
         this.queued = null;
@@ -202,7 +203,10 @@ class Session {
     async waitFor(name, timeout = 60000) {
         const deadline = now() + timeout;
         while (!this.times.has(name)) {
-            if (now() > deadline) throw new Error(`no "${name}" report within ${timeout / 1000} s`);
+            if (now() > deadline) {
+                const seen = this.host.requests.slice(this.firstRequest).map((r) => `${r.method} ${r.path}`);
+                throw new Error(`no "${name}" report within ${timeout / 1000} s (requests: ${seen.join(", ") || "none"})`);
+            }
             await Promise.race([new Promise((done) => this.waiters.push(done)), sleep(200)]);
         }
         const value = this.values.get(name);
@@ -229,7 +233,8 @@ class Session {
 const TARGETS = {
     velora: {
         label: "Velora",
-        program: join(BUILD_DIR, "lumarand-velora"),
+        // VELORA_BENCH_PROGRAM compares another build of the program (say, before a change).
+        program: process.env.VELORA_BENCH_PROGRAM ?? join(BUILD_DIR, "lumarand-velora"),
         args: () => [],
         path: "/velora.php",
         throughput: true,
@@ -250,6 +255,9 @@ const TARGETS = {
         path: "/pywebview.html",
         throughput: false,
         fallback: false,
+        // pywebview's page side polls for each result every 100 ms (webview/js/api.py), so a call
+        // takes about 100 ms: fewer calls give the same per-call figure.
+        calls: 50,
     },
 };
 
@@ -257,8 +265,26 @@ async function benchTarget(name, host, session, display, folder) {
     const target = TARGETS[name];
     const url = `https://${process.env.VELORA_EDITOR_HOST}${target.path}`;
     host.page(target.path, page(TARGET_PAGES[name]));
-    // One warm-up launch (page cache of the engine, file cache of the libraries), then RUNS.
+    // One warm-up launch (page cache of the engine, file cache of the libraries), then RUNS. A
+    // launch that fails (on a busy machine a page load now and then never reports) is noted and
+    // made again, up to three times in all.
+    let failures = 0;
     for (let run = 0; run <= RUNS; run++) {
+        try {
+            await benchLaunch(name, target, url, host, session, display, folder, run);
+        } catch (error) {
+            if (++failures > 3) throw error;
+            notes[`${name}.retried`] = `${failures} launch(es) made again after: ${error.message}`;
+            run--;
+        }
+    }
+}
+
+async function benchLaunch(name, target, url, host, session, display, folder, run) {
+    // Figures count only when the whole launch went through.
+    const figures = [];
+    const record = (...figure) => figures.push(figure);
+    {
         const keep = run > 0;
         session.reset();
         const started = now();
@@ -266,7 +292,12 @@ async function benchTarget(name, host, session, display, folder) {
             display,
             program: target.program,
             args: target.args(url),
-            env: { PYWEBVIEW_GUI: "gtk", GDK_BACKEND: "x11" },
+            env: {
+                PYWEBVIEW_GUI: "gtk",
+                GDK_BACKEND: "x11",
+                // For timing logs from a preloaded library while investigating.
+                ...(process.env.VELORA_BENCH_PRELOAD ? { LD_PRELOAD: process.env.VELORA_BENCH_PRELOAD } : {}),
+            },
         });
         try {
             const loaded = await session.waitFor("loaded");
@@ -286,13 +317,17 @@ async function benchTarget(name, host, session, display, folder) {
                 const ms = await session.run(task);
                 if (keep) record(name, metric, toValue(ms));
             };
-            await twice({ kind: "sequential", count: CALLS }, "call.sequential", (ms) => (ms * 1000) / CALLS);
-            await twice({ kind: "parallel", count: CALLS, inFlight: IN_FLIGHT }, "call.parallel",
-                (ms) => CALLS / (ms / 1000));
+            const calls = target.calls ?? CALLS;
+            await twice({ kind: "sequential", count: calls }, "call.sequential", (ms) => (ms * 1000) / calls);
+            await twice({ kind: "parallel", count: calls, inFlight: IN_FLIGHT }, "call.parallel",
+                (ms) => calls / (ms / 1000));
             if (target.throughput) {
                 for (const size of SIZES) {
                     const source = join(folder, `doc-${size}.md`);
                     await twice({ kind: "read", path: source, size }, `read.${size}`, (ms) => size / MB / (ms / 1000));
+                    if (process.env.VELORA_BENCH_PERF && size === SIZES[1] && run === 0) {
+                        await profileRead(name, app.child.pid, session, { kind: "read", path: source, size });
+                    }
                     const out = join(folder, `out-${name}-${size}.md`);
                     await twice({ kind: "write", path: out, size }, `write.${size}`, (ms) => size / MB / (ms / 1000));
                 }
@@ -306,16 +341,37 @@ async function benchTarget(name, host, session, display, folder) {
             if (target.fallback) {
                 await session.run({ kind: "fallback" });
                 await twice({ kind: "sequential", count: CALLS }, "call.fallback", (ms) => (ms * 1000) / CALLS);
+                if (name === "floor") {
+                    // The same 20 MB as one string literal in an evaluated script.
+                    const size = SIZES[1];
+                    await twice({ kind: "read", path: "", size }, "read.script", (ms) => size / MB / (ms / 1000));
+                }
             }
             await session.run({ kind: "quit" });
+        } catch (error) {
+            error.message += `; stderr: ${app.stderr.trim().split("\n").slice(-3).join(" / ")}`;
+            throw error;
         } finally {
             await app.stop();
             if (app.stderr.trim() && run === 0 && process.env.VELORA_BENCH_VERBOSE) {
                 console.error(`${name} stderr:\n${app.stderr}`);
             }
         }
+        for (const figure of figures) recordFigure(...figure);
         process.stderr.write(`${name}: run ${run}${keep ? "" : " (warm-up)"} done\n`);
     }
+}
+
+// With VELORA_BENCH_PERF=<folder>: records the whole process tree with perf during three large
+// reads, into <folder>/<target>.perf.data (look with perf report -i ... --sort comm,dso,sym).
+async function profileRead(name, root, session, task) {
+    const output = join(process.env.VELORA_BENCH_PERF, `${name}.perf.data`);
+    const perf = spawn("perf", ["record", "-g", "-F", "2000", "-o", output, "-p", processTree(root).join(",")],
+        { stdio: "ignore" });
+    await sleep(500);
+    for (let i = 0; i < 3; i++) await session.run(task);
+    perf.kill("SIGINT");
+    await new Promise((done) => perf.once("exit", done));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,11 +388,12 @@ const METRICS = [
     ["startup.invoke", "start-up: exec → first invoke answered", "ms", "lower"],
     ["memory.rss", "memory 1 s after load: RSS, all processes", "MB", "lower"],
     ["memory.pss", "memory 1 s after load: PSS, all processes", "MB", "lower"],
-    ["call.sequential", `small invoke, sequential (${CALLS}), scheme`, "µs/call", "lower"],
+    ["call.sequential", `small invoke, sequential (${CALLS}; pywebview 50), scheme`, "µs/call", "lower"],
     ["call.fallback", `small invoke, sequential (${CALLS}), message handler`, "µs/call", "lower"],
     ["call.parallel", `small invoke, ${IN_FLIGHT} in flight (${CALLS})`, "calls/s", "higher"],
     [`read.${SIZES[0]}`, "read_text_file 1 MB", "MB/s", "higher"],
     [`read.${SIZES[1]}`, "read_text_file 20 MB", "MB/s", "higher"],
+    ["read.script", "20 MB as a literal through evaluate_javascript (floor only)", "MB/s", "higher"],
     [`write.${SIZES[0]}`, "write_text_file 1 MB", "MB/s", "higher"],
     [`write.${SIZES[1]}`, "write_text_file 20 MB", "MB/s", "higher"],
     ["memory.rss.after", "memory after throughput: RSS", "MB", "lower"],
