@@ -1,13 +1,11 @@
 #include "bridge/webkit_transport.h"
 
-#include <libsoup/soup.h>
-
-#include <algorithm>
-#include <cstring>
-#include <memory>
-
 #include "bridge/ipc_protocol.h"
 #include "window/main_thread.h"
+
+#include <libsoup/soup.h>
+
+#include <memory>
 
 namespace velora {
 namespace {
@@ -37,8 +35,7 @@ Bytes request_body(WebKitURISchemeRequest* request) {
     for (;;) {
         const auto used = body.size();
         body.resize(used + kStep);
-        const gssize read =
-            g_input_stream_read(stream, body.data() + used, kStep, nullptr, nullptr);
+        const gssize read = g_input_stream_read(stream, body.data() + used, kStep, nullptr, nullptr);
         if (read <= 0) {
             body.resize(used);
             break;
@@ -49,100 +46,16 @@ Bytes request_body(WebKitURISchemeRequest* request) {
     return body;
 }
 
-// The response body stream. WebKit pulls a scheme response with g_input_stream_read_async, 8 KiB
-// per read, and asks for the next piece from the callback of the previous one. Completed through a
-// GTask (as GMemoryInputStream does), every read waits for a later main-loop turn: a 20 MB
-// document took about 2,400 turns, and those turns, not copying, were most of its time. This stream
-// answers a read at once, up to kReadsPerTurn reads deep, then lets one read go through a GTask so
-// that the stack unwinds and the main loop gets its turn (other requests, input, drawing).
-struct BodyStream {
-    GInputStream parent;
-    Bytes* body;  // owned
-    std::size_t offset;
-    int depth;  // reads completing at once, nested in each other's callbacks
-};
-struct BodyStreamClass {
-    GInputStreamClass parent_class;
-};
-constexpr int kReadsPerTurn = 64;  // 512 KiB per main-loop turn
-
-GType body_stream_get_type();
-G_DEFINE_TYPE(BodyStream, body_stream, G_TYPE_INPUT_STREAM)
-
-gssize body_stream_copy(BodyStream* stream, void* buffer, gsize count) {
-    const std::size_t left = stream->body->size() - stream->offset;
-    const std::size_t size = std::min<std::size_t>(count, left);
-    if (size != 0) std::memcpy(buffer, stream->body->data() + stream->offset, size);
-    stream->offset += size;
-    return static_cast<gssize>(size);
-}
-
-gssize body_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError**) {
-    return body_stream_copy(reinterpret_cast<BodyStream*>(stream), buffer, count);
-}
-
-void body_stream_read_async(GInputStream* input, void* buffer, gsize count, int priority,
-                            GCancellable* cancellable, GAsyncReadyCallback callback,
-                            gpointer data) {
-    auto* stream = reinterpret_cast<BodyStream*>(input);
-    const gssize read = body_stream_copy(stream, buffer, count);
-    if (stream->depth < kReadsPerTurn) {
-        // GSimpleAsyncResult is the one GIO result that may complete inside the call.
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        GSimpleAsyncResult* result = g_simple_async_result_new(
-            G_OBJECT(input), callback, data, reinterpret_cast<gpointer>(body_stream_read_async));
-        g_simple_async_result_set_op_res_gssize(result, read);
-        ++stream->depth;
-        g_simple_async_result_complete(result);
-        --stream->depth;
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        g_object_unref(result);
-        return;
-    }
-    GTask* task = g_task_new(input, cancellable, callback, data);
-    g_task_set_source_tag(task, reinterpret_cast<gpointer>(body_stream_read_async));
-    g_task_set_priority(task, priority);
-    g_task_return_int(task, read);
-    g_object_unref(task);
-}
-
-gssize body_stream_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
-    if (G_IS_TASK(result)) return g_task_propagate_int(G_TASK(result), error);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    return g_simple_async_result_get_op_res_gssize(G_SIMPLE_ASYNC_RESULT(result));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-}
-
-void body_stream_finalize(GObject* object) {
-    delete reinterpret_cast<BodyStream*>(object)->body;
-    G_OBJECT_CLASS(body_stream_parent_class)->finalize(object);
-}
-
-void body_stream_class_init(BodyStreamClass* type) {
-    G_OBJECT_CLASS(type)->finalize = body_stream_finalize;
-    GInputStreamClass* input = G_INPUT_STREAM_CLASS(type);
-    input->read_fn = body_stream_read;
-    input->read_async = body_stream_read_async;
-    input->read_finish = body_stream_read_finish;
-}
-
-void body_stream_init(BodyStream* stream) {
-    stream->body = nullptr;
-    stream->offset = 0;
-    stream->depth = 0;
-}
-
-// Takes the body without a copy.
-GInputStream* body_stream_new(Bytes body) {
-    auto* stream = static_cast<BodyStream*>(g_object_new(body_stream_get_type(), nullptr));
-    stream->body = new Bytes(std::move(body));
-    return G_INPUT_STREAM(stream);
-}
-
 void finish(WebKitURISchemeRequest* request, HttpResponse response) {
-    const auto size = static_cast<gint64>(response.body.size());
-    GInputStream* stream = body_stream_new(std::move(response.body));
-    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, size);
+    // The body is handed to the stream without a copy; the stream frees it.
+    auto* body = new Bytes(std::move(response.body));
+    GInputStream* stream = g_memory_input_stream_new();
+    g_memory_input_stream_add_data(G_MEMORY_INPUT_STREAM(stream), body->data(),
+                                   static_cast<gssize>(body->size()), nullptr);
+    g_object_set_data_full(G_OBJECT(stream), "velora-body", body,
+                           [](gpointer data) { delete static_cast<Bytes*>(data); });
+    WebKitURISchemeResponse* reply =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
     webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
@@ -166,8 +79,7 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     http.headers = request_headers(request);
     if (http.method == "POST") http.body = request_body(request);
 
-    const WebviewEntry* webview =
-        shell.find_webview(webkit_uri_scheme_request_get_web_view(request));
+    const WebviewEntry* webview = shell.find_webview(webkit_uri_scheme_request_get_web_view(request));
     CallSite site;
     if (webview != nullptr) {
         site.webviewLabel = webview->label;
@@ -182,11 +94,10 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
             shell.router().process_command(site, std::move(call), std::move(responder));
         },
         [request](HttpResponse response) {
-            const bool queued =
-                main_thread::post([request, response = std::move(response)]() mutable {
-                    finish(request, std::move(response));
-                    g_object_unref(request);
-                });
+            const bool queued = main_thread::post([request, response = std::move(response)]() mutable {
+                finish(request, std::move(response));
+                g_object_unref(request);
+            });
             if (!queued) g_object_unref(request);
         });
 }
@@ -211,8 +122,7 @@ void install_message_handler(Shell& shell, WebKitUserContentManager* content,
             const char* address = webkit_web_view_get_uri(webview->view);
             if (address == nullptr) return;
             CallSite site{webview_label, webview_label};
-            if (const WindowEntry* window = shell.window_of(*webview))
-                site.windowLabel = window->label;
+            if (const WindowEntry* window = shell.window_of(*webview)) site.windowLabel = window->label;
 
             gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
             auto run_script = [&shell, webview_label](std::string script) {
@@ -239,7 +149,8 @@ void install_uri_schemes(Shell& shell, WebContexts& contexts, WebKitWebContext* 
     for (const auto& scheme : schemes) {
         if (!contexts.claim_scheme(context, scheme.name)) continue;
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name);
-        webkit_web_context_register_uri_scheme(context, scheme.name, scheme.serve, &shell, nullptr);
+        webkit_web_context_register_uri_scheme(context, scheme.name, scheme.serve, &shell,
+                                               nullptr);
     }
 }
 
