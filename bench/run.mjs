@@ -258,6 +258,9 @@ const TARGETS = {
         // pywebview's page side polls for each result every 100 ms (webview/js/api.py), so a call
         // takes about 100 ms: fewer calls give the same per-call figure.
         calls: 50,
+        // Its GTK bridge passes each call by setting document.title; calls made in the same turn
+        // overwrite each other's title and never settle, so there is no figure with 16 in flight.
+        parallel: false,
     },
 };
 
@@ -319,8 +322,10 @@ async function benchLaunch(name, target, url, host, session, display, folder, ru
             };
             const calls = target.calls ?? CALLS;
             await twice({ kind: "sequential", count: calls }, "call.sequential", (ms) => (ms * 1000) / calls);
-            await twice({ kind: "parallel", count: calls, inFlight: IN_FLIGHT }, "call.parallel",
-                (ms) => calls / (ms / 1000));
+            if (target.parallel !== false) {
+                await twice({ kind: "parallel", count: calls, inFlight: IN_FLIGHT }, "call.parallel",
+                    (ms) => calls / (ms / 1000));
+            }
             if (target.throughput) {
                 for (const size of SIZES) {
                     const source = join(folder, `doc-${size}.md`);
@@ -341,11 +346,11 @@ async function benchLaunch(name, target, url, host, session, display, folder, ru
             if (target.fallback) {
                 await session.run({ kind: "fallback" });
                 await twice({ kind: "sequential", count: CALLS }, "call.fallback", (ms) => (ms * 1000) / CALLS);
-                if (name === "floor") {
-                    // The same 20 MB as one string literal in an evaluated script.
-                    const size = SIZES[1];
-                    await twice({ kind: "read", path: "", size }, "read.script", (ms) => size / MB / (ms / 1000));
-                }
+                // 20 MB back as one string literal in an evaluated script: the floor's message
+                // reply, and the program's fallback reply for a text result.
+                const size = SIZES[1];
+                await twice({ kind: "read", path: join(folder, `doc-${size}.md`), size }, "read.script",
+                    (ms) => size / MB / (ms / 1000));
             }
             await session.run({ kind: "quit" });
         } catch (error) {
@@ -393,7 +398,7 @@ const METRICS = [
     ["call.parallel", `small invoke, ${IN_FLIGHT} in flight (${CALLS})`, "calls/s", "higher"],
     [`read.${SIZES[0]}`, "read_text_file 1 MB", "MB/s", "higher"],
     [`read.${SIZES[1]}`, "read_text_file 20 MB", "MB/s", "higher"],
-    ["read.script", "20 MB as a literal through evaluate_javascript (floor only)", "MB/s", "higher"],
+    ["read.script", "read_text_file 20 MB, message handler (script literal)", "MB/s", "higher"],
     [`write.${SIZES[0]}`, "write_text_file 1 MB", "MB/s", "higher"],
     [`write.${SIZES[1]}`, "write_text_file 20 MB", "MB/s", "higher"],
     ["memory.rss.after", "memory after throughput: RSS", "MB", "lower"],
