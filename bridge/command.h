@@ -28,6 +28,11 @@ std::optional<std::string_view> find_header(const Headers& headers, std::string_
 // so serialising a reply can never fail.
 std::string to_json_text(const Json& value);
 
+// The JSON text of a string of valid UTF-8, the same as to_json_text(Json(text)) gives, without
+// the copy into a Json value and copying unescaped runs whole: a 20 MB document read spent more
+// of its time in that serialisation than in reading the file. The caller checks the UTF-8.
+std::string json_string_text(std::string_view utf8);
+
 struct JsonText {
     std::string text;
 };

@@ -12,9 +12,10 @@ void reject(const CommandInvocation& call, const std::string& text) {
     call.resolver.reject(Json(text));
 }
 
+// A document's text (already checked as UTF-8) goes out without a detour through Json.
 void reply(const CommandInvocation& call, const Result<std::string>& result) {
     if (result) {
-        call.resolver.resolve(Json(*result));
+        call.resolver.resolve_json_text(json_string_text(*result));
     } else {
         call.resolver.reject(Json(result.error()));
     }

@@ -1,40 +1,14 @@
 #!/usr/bin/env bash
-# Runs the end-to-end tests inside private mount and network namespaces, where the editor host
-# resolves to a local HTTPS server whose certificate authority is trusted. Nothing on the machine
-# changes and nothing leaves the namespaces.
+# Runs the end-to-end tests inside private namespaces (tests/e2e/namespace.sh), where the editor
+# host resolves to a local HTTPS server whose certificate authority is trusted.
 #   tests/e2e/run.sh [node test files...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-host=${VELORA_EDITOR_HOST:-lumarand.kestrafel.fr}
 
-if [[ "${1:-}" != "--inside" ]]; then
-    work=$(mktemp -d /tmp/velora-e2e.XXXXXX)
-    trap 'rm -rf "$work"' EXIT
-    # A throwaway certificate authority and a server certificate for the editor host.
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Velora test CA" \
-        -keyout "$work/ca.key" -out "$work/ca.crt" 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" \
-        -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
-    printf 'subjectAltName=DNS:%s\nbasicConstraints=CA:FALSE\n' "$host" > "$work/ext.cnf"
-    openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key" \
-        -CAcreateserial -days 2 -extfile "$work/ext.cnf" -out "$work/server.crt" 2>/dev/null
-    status=0
-    unshare -m -n -- "$0" --inside "$work" "$@" || status=$?
-    exit $status
+if [[ "${1:-}" != "--in-namespace" ]]; then
+    exec "$here/namespace.sh" "$0" --in-namespace "$@"
 fi
-
 shift
-work=$1
-shift
-# Without a non-loopback IPv4 address the resolver refuses every name.
-ip link set lo up
-ip addr add 192.0.2.1/32 dev lo
-{ cat /etc/hosts; echo "127.0.0.1 $host"; } > "$work/hosts"
-mount --bind "$work/hosts" /etc/hosts
-cat /etc/ssl/certs/ca-certificates.crt "$work/ca.crt" > "$work/ca-certificates.crt"
-mount --bind "$work/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt
-
-export VELORA_TEST_CERT_DIR=$work VELORA_EDITOR_HOST=$host
 if [[ $# -eq 0 ]]; then
     set -- "$here"/*.test.mjs
 fi

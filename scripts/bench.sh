@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing (including the benchmark-only packages), builds with the benchmark
+# programs, and prints the benchmark table. Not part of scripts/test.sh; never fails a build.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export VELORA_BUILD_DIR=${VELORA_BUILD_DIR:-$root/build}
+
+if ! "$root/scripts/install-deps.sh"; then
+    echo "bench: could not install the build dependencies"
+    exit 0
+fi
+# Benchmark-only: Google Benchmark, and pywebview with the WebKitGTK 4.0 bindings it uses.
+bench_packages=(libbenchmark-dev python3-webview gir1.2-webkit2-4.0 python3-gi)
+missing=()
+for package in "${bench_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } ||
+        echo "bench: could not install ${missing[*]}; those figures will be missing"
+fi
+if ! /usr/bin/python3 -c 'import webview, gi; gi.require_version("WebKit2", "4.0")' 2>/dev/null; then
+    export VELORA_BENCH_NO_PYWEBVIEW="not measured: python3-webview with gir1.2-webkit2-4.0 is not importable"
+fi
+
+if ! "$root/scripts/build.sh" -DVELORA_BUILD_BENCH=ON; then
+    echo "bench: the build failed; no figures"
+    exit 0
+fi
+"$root/bench/run.sh"
+exit 0
