@@ -183,19 +183,11 @@ export async function x(display, command, args) {
     return stdout.trim();
 }
 
-<<<<<<< HEAD
 // Launches the program (or a copy of it). Each launch gets its own data directories unless given.
 export function launch({ display, env = {}, args = [], home, cwd, program = PROGRAM } = {}) {
     const ownHome = home ?? mkdtempSync(join(tmpdir(), "velora-home-"));
     const child = spawn(program, args, {
         cwd,
-=======
-// Launches the program (or, for the benchmarks, another `program`). Each launch gets its own
-// data directories unless given.
-export function launch({ display, env = {}, args = [], home, program = PROGRAM } = {}) {
-    const ownHome = home ?? mkdtempSync(join(tmpdir(), "velora-home-"));
-    const child = spawn(program, args, {
->>>>>>> bench
         env: {
             PATH: process.env.PATH,
             HOME: ownHome,
