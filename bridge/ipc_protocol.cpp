@@ -337,7 +337,9 @@ Result<CommandRequest> parse_command_request(HttpRequest&& request) {
 void serve_ipc_scheme(HttpRequest request, bool webview_exists, const ProcessCommand& process,
                       std::function<void(HttpResponse)> respond) {
     if (request.method == "OPTIONS") {
-        HttpResponse response{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
+        // The engine may keep the answer for a day instead of asking again before every call.
+        HttpResponse response{
+            200, {{"Access-Control-Allow-Headers", "*"}, {"Access-Control-Max-Age", "86400"}}, {}};
         add_cors_headers(response);
         respond(std::move(response));
         return;

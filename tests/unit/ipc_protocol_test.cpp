@@ -176,6 +176,7 @@ TEST(ServeIpcScheme, AnswersPreflightWrongMethodsAndFailures) {
     ASSERT_EQ(preflight->responses.size(), 1u);
     EXPECT_EQ(preflight->responses[0].status, 200);
     EXPECT_EQ(header_of(preflight->responses[0], "Access-Control-Allow-Headers"), "*");
+    EXPECT_EQ(header_of(preflight->responses[0], "Access-Control-Max-Age"), "86400");
     EXPECT_TRUE(preflight->responses[0].body.empty());
     expect_cors(preflight->responses[0]);
 }
