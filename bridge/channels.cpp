@@ -89,6 +89,7 @@ std::string channel_fetch_script(CallbackId callback, std::uint32_t data_id,
 }
 
 void send_to_page_channel(ShellChannel& channel, ReplyBody body, const ScriptRunner& run_script) {
+    body = as_json_body(std::move(body));
     const std::uint32_t index = channel.take_index();
     const std::string prefix =
         std::string(kBridgeObject) + ".runCallback(" + std::to_string(channel.id()) + ", ";

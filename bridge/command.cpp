@@ -63,6 +63,11 @@ std::string json_string_text(std::string_view utf8) {
     return out;
 }
 
+ReplyBody as_json_body(ReplyBody body) {
+    if (auto* plain = std::get_if<PlainText>(&body)) return JsonText{json_string_text(plain->text)};
+    return body;
+}
+
 CommandResolver::CommandResolver(Responder responder) : m_state(std::make_shared<State>()) {
     m_state->responder = std::move(responder);
 }
@@ -80,6 +85,10 @@ void CommandResolver::resolve(const Json& value) const {
 
 void CommandResolver::resolve_json_text(std::string text) const {
     reply(CommandReply::success(JsonText{std::move(text)}));
+}
+
+void CommandResolver::resolve_text(std::string utf8) const {
+    reply(CommandReply::success(PlainText{std::move(utf8)}));
 }
 
 void CommandResolver::resolve_bytes(Bytes bytes) const {

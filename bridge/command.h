@@ -37,8 +37,18 @@ struct JsonText {
     std::string text;
 };
 
-// What a command sends back on success: JSON text, or raw bytes.
-using ReplyBody = std::variant<JsonText, Bytes>;
+// A success value that is a JSON string, kept unescaped: the scheme sends it as text/plain, which
+// the page reads as the same string, so a large document is neither escaped here nor parsed as
+// JSON in the page. Transports that need JSON turn it into JSON text (as_json_body).
+struct PlainText {
+    std::string text;  // valid UTF-8
+};
+
+// What a command sends back on success: JSON text, raw bytes, or a string value as plain text.
+using ReplyBody = std::variant<JsonText, Bytes, PlainText>;
+
+// The body with a plain-text string turned into its JSON text; other bodies unchanged.
+ReplyBody as_json_body(ReplyBody body);
 // What the page sent as arguments: a JSON value, or raw bytes.
 using RequestBody = std::variant<Json, Bytes>;
 
@@ -72,6 +82,7 @@ class CommandResolver {
 
     void resolve(const Json& value) const;  // success with the value's JSON text
     void resolve_json_text(std::string text) const;
+    void resolve_text(std::string utf8) const;  // success with a string value (valid UTF-8)
     void resolve_bytes(Bytes bytes) const;
     void reject(const Json& value) const;  // a text becomes a JSON string
     void reply(CommandReply reply) const;

@@ -218,6 +218,12 @@ HttpResponse text_response(int status, std::string_view text) {
 
 HttpResponse reply_response(CommandReply reply) {
     HttpResponse response;
+    // The page decodes text/plain as UTF-8, which drops a leading byte-order mark: such a text
+    // goes as JSON, so the page gets every character.
+    if (auto* plain = std::get_if<PlainText>(&reply.body);
+        plain && std::string_view(plain->text).substr(0, 3) == "\xEF\xBB\xBF") {
+        reply.body = as_json_body(std::move(reply.body));
+    }
     if (!reply.ok) {
         response.headers = {{"Content-Type", std::string(kJsonType)},
                             {std::string(kResponseHeader), "error"}};
@@ -226,6 +232,9 @@ HttpResponse reply_response(CommandReply reply) {
         response.headers = {{"Content-Type", std::string(kJsonType)},
                             {std::string(kResponseHeader), "ok"}};
         response.body = to_bytes(json->text);
+    } else if (auto* plain = std::get_if<PlainText>(&reply.body)) {
+        response.headers = {{"Content-Type", "text/plain"}, {std::string(kResponseHeader), "ok"}};
+        response.body = to_bytes(plain->text);
     } else {
         response.headers = {{"Content-Type", std::string(kBytesType)},
                             {std::string(kResponseHeader), "ok"}};
@@ -380,6 +389,7 @@ std::optional<std::string> receive_ipc_message(std::string_view text, std::strin
             run_script(format_reply_script(error, to_json_text(reply.error)));
             return;
         }
+        reply.body = as_json_body(std::move(reply.body));
         if (auto* bytes = std::get_if<Bytes>(&reply.body)) {
             if (channel_allowed) {
                 deliver_to_callback_channel(callback, std::move(reply.body), run_script);
@@ -440,6 +450,7 @@ std::string format_reply_script(CallbackId id, std::string_view json_text) {
 }
 
 void deliver_to_callback_channel(CallbackId id, ReplyBody body, const ScriptRunner& run_script) {
+    body = as_json_body(std::move(body));
     if (auto* bytes = std::get_if<Bytes>(&body); bytes && bytes->size() <= kMaxInlineRawBytes) {
         run_script(run_callback_prefix(id) + "new Uint8Array(" + bytes_json_array(*bytes) +
                    ").buffer)");

@@ -13,9 +13,9 @@ void reject(const CommandInvocation& call, const std::string& text) {
 }
 
 // A document's text (already checked as UTF-8) goes out without a detour through Json.
-void reply(const CommandInvocation& call, const Result<std::string>& result) {
+void reply(const CommandInvocation& call, Result<std::string> result) {
     if (result) {
-        call.resolver.resolve_json_text(json_string_text(*result));
+        call.resolver.resolve_text(std::move(result).value());
     } else {
         call.resolver.reject(Json(result.error()));
     }

@@ -327,7 +327,7 @@ CommandInvocation document_call(std::string name, RequestBody body, Answer& answ
                                  answer.answered = true;
                                  answer.ok = reply.ok;
                                  answer.value =
-                                     reply.ok ? Json::parse(std::get<JsonText>(reply.body).text)
+                                     reply.ok ? Json::parse(std::get<JsonText>(as_json_body(std::move(reply.body))).text)
                                               : reply.error;
                              })};
 }

@@ -190,6 +190,12 @@ TEST(ServeIpcScheme, MapsRepliesToResponses) {
     } cases[] = {
         {CommandReply::success(JsonText{"{\"a\":1}"}), "application/json", "ok", "{\"a\":1}"},
         {CommandReply::success(Bytes{'h', 'i'}), "application/octet-stream", "ok", "hi"},
+        // A string value travels unescaped; the page reads text/plain as that string.
+        {CommandReply::success(PlainText{"a \"quoted\" \u00e9t\u00e9\n"}), "text/plain", "ok",
+         "a \"quoted\" \u00e9t\u00e9\n"},
+        // ...except a text that starts with a byte-order mark, which text/plain would lose.
+        {CommandReply::success(PlainText{"\xEF\xBB\xBF" "a"}), "application/json", "ok",
+         "\"\xEF\xBB\xBF" "a\""},
         {CommandReply::failure("Command x not found"), "application/json", "error",
          "\"Command x not found\""},
     };
@@ -303,6 +309,8 @@ TEST(ReceiveIpcMessage, DeliversRepliesAsScripts) {
          "window.__VELORA_INTERNALS__.runCallback(7, [1,2])"},
         {"x", false, CommandReply::success(JsonText{"\"text\""}),
          "window.__VELORA_INTERNALS__.runCallback(7, \"text\")"},
+        {"x", false, CommandReply::success(PlainText{"say \"hi\"\n"}),
+         "window.__VELORA_INTERNALS__.runCallback(7, \"say \\\"hi\\\"\\n\")"},
         {"x", false, CommandReply::success(Bytes{1, 2}),
          "window.__VELORA_INTERNALS__.runCallback(7, new Uint8Array([1,2]).buffer)"},
         {"x", true, CommandReply::success(Bytes{1, 2}),

@@ -145,36 +145,57 @@ export class EditorHost {
 
 // An X display (Xvfb) with a window manager, as on a desktop.
 export async function startDisplay({ windowManager = true } = {}) {
+    // Now and then the window manager never comes up on a fresh server (seen a few times under
+    // heavy load, cause unknown); a new server and window manager then start cleanly.
+    let lastError;
+    for (let attempt = 0; attempt < 3; ++attempt) {
+        try {
+            return await startDisplayOnce(windowManager);
+        } catch (error) {
+            lastError = error;
+        }
+    }
+    throw lastError;
+}
+
+async function startDisplayOnce(windowManager) {
     const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
         stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
-    const number = await new Promise((done, failed) => {
-        let text = "";
-        xvfb.stdio[3].on("data", (chunk) => {
-            text += chunk;
-            if (text.includes("\n")) done(text.trim());
-        });
-        xvfb.once("exit", () => failed(new Error("Xvfb did not start")));
-    });
-    const display = `:${number}`;
     let wm = null;
-    if (windowManager) {
-        wm = spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
-        await waitUntil(async () => {
-            const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], {
-                env: { ...process.env, DISPLAY: display }, timeout: 2000,
-            }).catch(() => ({ stdout: "" }));
-            return stdout.includes("window id");
-        }, { what: "window manager" });
-    }
-    return {
-        display,
-        async stop() {
-            wm?.kill();
-            xvfb.kill();
-            await new Promise((done) => (xvfb.exitCode !== null ? done() : xvfb.once("exit", done)));
-        },
+    let wmErrors = "";
+    const stop = async () => {
+        wm?.kill();
+        xvfb.kill();
+        await new Promise((done) => (xvfb.exitCode !== null || xvfb.signalCode !== null ? done() : xvfb.once("exit", done)));
     };
+    try {
+        const number = await new Promise((done, failed) => {
+            let text = "";
+            xvfb.stdio[3].on("data", (chunk) => {
+                text += chunk;
+                if (text.includes("\n")) done(text.trim());
+            });
+            xvfb.once("exit", () => failed(new Error("Xvfb did not start")));
+        });
+        const display = `:${number}`;
+        if (windowManager) {
+            wm = spawn("openbox", ["--sm-disable"], {
+                env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "ignore", "pipe"],
+            });
+            wm.stderr.on("data", (chunk) => (wmErrors += chunk));
+            await waitUntil(async () => {
+                const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], {
+                    env: { ...process.env, DISPLAY: display }, timeout: 2000,
+                }).catch(() => ({ stdout: "" }));
+                return stdout.includes("window id");
+            }, { what: "window manager", timeout: 10000 });
+        }
+        return { display, stop };
+    } catch (error) {
+        await stop();
+        throw new Error(`${error.message}${wmErrors ? ` (openbox: ${wmErrors.trim()})` : ""}`);
+    }
 }
 
 export async function x(display, command, args) {
