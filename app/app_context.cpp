@@ -1,12 +1,12 @@
 #include "app/app_context.h"
 
-#include "app/build_settings.h"
-#include "app/default_icon.h"
-#include "bridge/embedded_scripts.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+
+#include "app/build_settings.h"
+#include "app/default_icon.h"
+#include "bridge/embedded_scripts.h"
 
 namespace velora {
 namespace {
@@ -26,8 +26,8 @@ Result<std::uint64_t> parse_version_number(std::string_view text) {
 }  // namespace
 
 std::string SemVer::to_string() const {
-    std::string text = std::to_string(major) + "." + std::to_string(minor) + "." +
-                       std::to_string(patch);
+    std::string text =
+        std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
     if (!preRelease.empty()) text += "-" + preRelease;
     if (!build.empty()) text += "+" + build;
     return text;

@@ -1,9 +1,6 @@
 // The program's fixed configuration: built once at start-up, read-only afterwards.
 #pragma once
 
-#include "app/access_policy.h"
-#include "app/result.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/access_policy.h"
+#include "app/result.h"
 
 namespace velora {
 

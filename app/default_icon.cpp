@@ -70,6 +70,8 @@ static_assert(kIcon.size() == 4096);
 
 }  // namespace
 
-std::span<const std::uint8_t> default_icon_rgba() { return kIcon; }
+std::span<const std::uint8_t> default_icon_rgba() {
+    return kIcon;
+}
 
 }  // namespace velora

@@ -12,11 +12,13 @@ struct Failure {
     std::string text;
 };
 
-inline Failure fail(std::string text) { return Failure{std::move(text)}; }
+inline Failure fail(std::string text) {
+    return Failure{std::move(text)};
+}
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(Failure failure) : m_state(std::in_place_index<1>, std::move(failure.text)) {}
 
@@ -33,13 +35,13 @@ public:
 
     const std::string& error() const { return std::get<1>(m_state); }
 
-private:
+  private:
     std::variant<T, std::string> m_state;
 };
 
 template <>
 class [[nodiscard]] Result<void> {
-public:
+  public:
     Result() = default;
     Result(Failure failure) : m_error(std::move(failure.text)), m_failed(true) {}
 
@@ -47,7 +49,7 @@ public:
     explicit operator bool() const { return ok(); }
     const std::string& error() const { return m_error; }
 
-private:
+  private:
     std::string m_error;
     bool m_failed = false;
 };

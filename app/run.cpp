@@ -1,14 +1,6 @@
 // Start-up: assembles the shell in a fixed order and runs the event loop.
 #include "app/run.h"
 
-#include "app/app_context.h"
-#include "bridge/embedded_scripts.h"
-#include "bridge/invoke_key.h"
-#include "window/builtin_plugins.h"
-#include "window/main_thread.h"
-#include "window/main_window.h"
-#include "window/shell.h"
-
 #include <gtk/gtk.h>
 #include <pthread.h>
 
@@ -16,6 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include "app/app_context.h"
+#include "bridge/embedded_scripts.h"
+#include "bridge/invoke_key.h"
+#include "window/builtin_plugins.h"
+#include "window/main_thread.h"
+#include "window/main_window.h"
+#include "window/shell.h"
 
 namespace velora {
 namespace {
@@ -44,7 +44,8 @@ Result<AppContext> build_config_on_worker() {
     const int error = pthread_create(&worker, &attributes, build_config, &job);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
-        return fail("unable to create thread with 8MiB stack: " + std::string(std::strerror(error)));
+        return fail("unable to create thread with 8MiB stack: " +
+                    std::string(std::strerror(error)));
     }
     pthread_join(worker, nullptr);
     if (!job.result || !job.result->ok()) {
@@ -75,8 +76,9 @@ int run(int argc, char** argv) {
     // 5.1 GTK, with the process's command line: GTK's options work, others are ignored.
     if (!gtk_init_check(&argc, &argv)) {
         const char* display = gdk_get_display_arg_name();
-        return start_up_failure(std::string("Failed to initialize gtk backend!: cannot open display: ") +
-                                (display != nullptr ? display : ""));
+        return start_up_failure(
+            std::string("Failed to initialize gtk backend!: cannot open display: ") +
+            (display != nullptr ? display : ""));
     }
     main_thread::bind_to_current_thread();
 
@@ -113,7 +115,8 @@ int run(int argc, char** argv) {
                          auto* a = static_cast<Activation*>(data);
                          for (const auto& settings : a->shell->context().config.windows) {
                              if (!settings.create) continue;
-                             auto opened = open_configured_window(*a->shell, *a->contexts, settings);
+                             auto opened =
+                                 open_configured_window(*a->shell, *a->contexts, settings);
                              if (!opened) {
                                  a->shell->fail_start_up("Failed to setup app: " + opened.error());
                                  return;

@@ -9,7 +9,7 @@ namespace velora {
 namespace {
 
 class TaskPool {
-public:
+  public:
     explicit TaskPool(unsigned threads) {
         for (unsigned i = 0; i < threads; ++i) {
             // Workers live as long as the process; they are never joined.
@@ -25,7 +25,7 @@ public:
         m_ready.notify_one();
     }
 
-private:
+  private:
     void work() {
         for (;;) {
             std::function<void()> task;

@@ -1,9 +1,9 @@
 #include "app/url.h"
 
-#include "bridge/utf8.h"
-
 #include <cctype>
 #include <vector>
+
+#include "bridge/utf8.h"
 
 namespace velora {
 namespace {
@@ -346,6 +346,5 @@ std::string percent_decode(std::string_view text) {
     }
     return to_valid_utf8(bytes);
 }
-
 
 }  // namespace velora

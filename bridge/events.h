@@ -110,11 +110,14 @@ class ListenerRegistry {
     Result<void> emit_to_pages(std::string_view name, std::string_view payload_json,
                                const LabelledScriptRunner& run_script);
     Result<void> emit_to_target(const ListenerTarget& target, std::string_view name,
-                                std::string_view payload_json, const LabelledScriptRunner& run_script);
+                                std::string_view payload_json,
+                                const LabelledScriptRunner& run_script);
     Result<void> emit_to_window(std::string_view window_label, std::string_view name,
-                                std::string_view payload_json, const LabelledScriptRunner& run_script);
+                                std::string_view payload_json,
+                                const LabelledScriptRunner& run_script);
     Result<void> emit_to_webview(std::string_view webview_label, std::string_view name,
-                                 std::string_view payload_json, const LabelledScriptRunner& run_script);
+                                 std::string_view payload_json,
+                                 const LabelledScriptRunner& run_script);
 
     // Whether a page listens for `name` on the window `window_label` itself (a Window or
     // WebviewWindow target); such a listener keeps the window open on a close request.

@@ -1,12 +1,12 @@
 // The scripts injected at document start into every page, in the order the page relies on.
 #pragma once
 
-#include "app/app_context.h"
-#include "bridge/plugin.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/app_context.h"
+#include "bridge/plugin.h"
 
 namespace velora {
 

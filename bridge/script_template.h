@@ -3,12 +3,12 @@
 // shell inserts is data, never code.
 #pragma once
 
-#include "bridge/command.h"
-
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "bridge/command.h"
 
 namespace velora {
 

@@ -1,11 +1,11 @@
 #include "bridge/webkit_transport.h"
 
-#include "bridge/ipc_protocol.h"
-#include "window/main_thread.h"
-
 #include <libsoup/soup.h>
 
 #include <memory>
+
+#include "bridge/ipc_protocol.h"
+#include "window/main_thread.h"
 
 namespace velora {
 namespace {
@@ -35,7 +35,8 @@ Bytes request_body(WebKitURISchemeRequest* request) {
     for (;;) {
         const auto used = body.size();
         body.resize(used + kStep);
-        const gssize read = g_input_stream_read(stream, body.data() + used, kStep, nullptr, nullptr);
+        const gssize read =
+            g_input_stream_read(stream, body.data() + used, kStep, nullptr, nullptr);
         if (read <= 0) {
             body.resize(used);
             break;
@@ -79,7 +80,8 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     http.headers = request_headers(request);
     if (http.method == "POST") http.body = request_body(request);
 
-    const WebviewEntry* webview = shell.find_webview(webkit_uri_scheme_request_get_web_view(request));
+    const WebviewEntry* webview =
+        shell.find_webview(webkit_uri_scheme_request_get_web_view(request));
     CallSite site;
     if (webview != nullptr) {
         site.webviewLabel = webview->label;
@@ -94,10 +96,11 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
             shell.router().process_command(site, std::move(call), std::move(responder));
         },
         [request](HttpResponse response) {
-            const bool queued = main_thread::post([request, response = std::move(response)]() mutable {
-                finish(request, std::move(response));
-                g_object_unref(request);
-            });
+            const bool queued =
+                main_thread::post([request, response = std::move(response)]() mutable {
+                    finish(request, std::move(response));
+                    g_object_unref(request);
+                });
             if (!queued) g_object_unref(request);
         });
 }
@@ -122,7 +125,8 @@ void install_message_handler(Shell& shell, WebKitUserContentManager* content,
             const char* address = webkit_web_view_get_uri(webview->view);
             if (address == nullptr) return;
             CallSite site{webview_label, webview_label};
-            if (const WindowEntry* window = shell.window_of(*webview)) site.windowLabel = window->label;
+            if (const WindowEntry* window = shell.window_of(*webview))
+                site.windowLabel = window->label;
 
             gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
             auto run_script = [&shell, webview_label](std::string script) {
@@ -149,8 +153,7 @@ void install_uri_schemes(Shell& shell, WebContexts& contexts, WebKitWebContext* 
     for (const auto& scheme : schemes) {
         if (!contexts.claim_scheme(context, scheme.name)) continue;
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name);
-        webkit_web_context_register_uri_scheme(context, scheme.name, scheme.serve, &shell,
-                                               nullptr);
+        webkit_web_context_register_uri_scheme(context, scheme.name, scheme.serve, &shell, nullptr);
     }
 }
 

@@ -3,12 +3,12 @@
 // (bridge/ipc_protocol.h); this file only converts between WebKit's types and ours.
 #pragma once
 
-#include "window/shell.h"
-#include "window/web_contexts.h"
-
 #include <webkit2/webkit2.h>
 
 #include <string>
+
+#include "window/shell.h"
+#include "window/web_contexts.h"
 
 namespace velora {
 

@@ -17,7 +17,7 @@ constexpr std::string_view kMarkerPrefix = "__VELORA_PACKAGE_FORMAT_";
 constexpr std::string_view kShellVersion = "2.11.5";
 
 class AppPlugin final : public Plugin {
-public:
+  public:
     explicit AppPlugin(const AppContext& context) : m_context(context) {}
     std::string_view name() const override { return "app"; }
 
@@ -42,7 +42,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const AppContext& m_context;
 };
 
@@ -54,7 +54,8 @@ std::optional<std::string> bundle_type_from_marker(std::string_view marker) {
         const char* type;
     } static constexpr kKnown[] = {
         {"DEB", "deb"}, {"RPM", "rpm"}, {"APP", "appimage"}, {"MSI", "msi"}, {"NSS", "nsis"}};
-    if (marker.size() != kMarkerPrefix.size() + 3 || marker.substr(0, kMarkerPrefix.size()) != kMarkerPrefix) {
+    if (marker.size() != kMarkerPrefix.size() + 3 ||
+        marker.substr(0, kMarkerPrefix.size()) != kMarkerPrefix) {
         return std::nullopt;
     }
     for (const auto& known : kKnown) {

@@ -1,13 +1,13 @@
 // The "app" command group: the program's identity and how it was packaged.
 #pragma once
 
-#include "app/app_context.h"
-#include "bridge/plugin.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "app/app_context.h"
+#include "bridge/plugin.h"
 
 namespace velora {
 

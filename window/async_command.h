@@ -1,12 +1,12 @@
 // Running a command as an asynchronous task whose GTK work happens on the main thread.
 #pragma once
 
+#include <functional>
+
 #include "app/result.h"
 #include "app/task_runtime.h"
 #include "bridge/command.h"
 #include "window/main_thread.h"
-
-#include <functional>
 
 namespace velora {
 

@@ -1,5 +1,7 @@
 #include "window/builtin_plugins.h"
 
+#include <string>
+
 #include "bridge/channels.h"
 #include "bridge/event_plugin.h"
 #include "commands/dispatch.h"
@@ -8,8 +10,6 @@
 #include "window/image_plugin.h"
 #include "window/path_plugin.h"
 #include "window/window_plugin.h"
-
-#include <string>
 
 namespace velora {
 namespace {
@@ -41,8 +41,8 @@ CommandDispatcher make_command_dispatcher(Shell& shell) {
 
 void register_builtin_plugins(Shell& shell) {
     const AppContext& context = shell.context();
-    register_plugin(shell, std::make_unique<PathPlugin>(
-                               context.config.identifier, context.packageIdentity.name));
+    register_plugin(shell, std::make_unique<PathPlugin>(context.config.identifier,
+                                                        context.packageIdentity.name));
     register_plugin(shell, std::make_unique<EventPlugin>(shell.listeners(), shell.script_runner()));
     register_plugin(shell, make_window_plugin(shell));
     register_plugin(shell, make_webview_plugin(shell));

@@ -1,10 +1,10 @@
 // The plug-ins and the command dispatcher that the program assembles at start-up.
 #pragma once
 
+#include <memory>
+
 #include "bridge/plugin.h"
 #include "window/shell.h"
-
-#include <memory>
 
 namespace velora {
 

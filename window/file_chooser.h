@@ -2,9 +2,9 @@
 // portal's when GTK picks it).
 #pragma once
 
-#include "commands/dialog_service.h"
-
 #include <memory>
+
+#include "commands/dialog_service.h"
 
 namespace velora {
 

@@ -10,7 +10,7 @@ namespace velora {
 // Owns one reference to a GObject.
 template <class T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     explicit GObjectPtr(T* adopted) : m_ptr(adopted) {}  // takes over a (transfer full) ref
     static GObjectPtr ref(T* borrowed) {
@@ -33,7 +33,7 @@ public:
     T* operator->() const { return m_ptr; }
     explicit operator bool() const { return m_ptr != nullptr; }
 
-private:
+  private:
     T* m_ptr = nullptr;
 };
 
@@ -48,8 +48,7 @@ gulong connect_signal(Instance* instance, const char* signal, Fn&& fn) {
     };
     return g_signal_connect_data(
         instance, signal, G_CALLBACK(trampoline), stored,
-        [](gpointer data, GClosure*) { delete static_cast<Callable*>(data); },
-        GConnectFlags(0));
+        [](gpointer data, GClosure*) { delete static_cast<Callable*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace velora

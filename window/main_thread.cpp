@@ -36,9 +36,13 @@ gboolean drain(gpointer) {
 
 }  // namespace
 
-void bind_to_current_thread() { queue().owner = std::this_thread::get_id(); }
+void bind_to_current_thread() {
+    queue().owner = std::this_thread::get_id();
+}
 
-bool is_main_thread() { return queue().owner == std::this_thread::get_id(); }
+bool is_main_thread() {
+    return queue().owner == std::this_thread::get_id();
+}
 
 bool post(std::function<void()> work) {
     auto& q = queue();
@@ -74,4 +78,3 @@ void shut_down() {
 }
 
 }  // namespace velora::main_thread
-

@@ -2,12 +2,12 @@
 // posted; work posted from the main thread itself runs at once.
 #pragma once
 
-#include "app/result.h"
-
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+
+#include "app/result.h"
 
 namespace velora::main_thread {
 
@@ -29,9 +29,8 @@ Result<T> call(std::function<T()> work) {
     if (is_main_thread()) return work();
     auto promise = std::make_shared<std::promise<std::optional<T>>>();
     auto future = promise->get_future();
-    const bool queued = post([promise, work = std::move(work)]() mutable {
-        promise->set_value(work());
-    });
+    const bool queued =
+        post([promise, work = std::move(work)]() mutable { promise->set_value(work()); });
     if (!queued) return fail("runtime error: the event loop has stopped");
     try {
         auto value = future.get();

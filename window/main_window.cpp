@@ -40,8 +40,7 @@ void install_header_bar(GtkWindow* window, const std::string& title) {
     };
     update_layout(window, GTK_HEADER_BAR(bar));
     connect_signal<GObject, void, GObject*, GParamSpec*>(
-        G_OBJECT(window), "notify::resizable",
-        [bar, update_layout](GObject* w, GParamSpec*) {
+        G_OBJECT(window), "notify::resizable", [bar, update_layout](GObject* w, GParamSpec*) {
             update_layout(GTK_WINDOW(w), GTK_HEADER_BAR(bar));
         });
     gtk_window_set_titlebar(window, bar);
@@ -92,10 +91,9 @@ void connect_window_events(Shell& shell, GtkWindow* window, const std::string& l
     connect_signal<GObject, void, GObject*, GParamSpec*>(
         G_OBJECT(window), "notify::scale-factor", [&shell, label](GObject* w, GParamSpec*) {
             const auto geometry = physical_geometry(GTK_WINDOW(w));
-            shell.emit_window_event(
-                label, shell_event::kScaleChange,
-                scale_change_payload(gtk_widget_get_scale_factor(GTK_WIDGET(w)), geometry.width,
-                                     geometry.height));
+            shell.emit_window_event(label, shell_event::kScaleChange,
+                                    scale_change_payload(gtk_widget_get_scale_factor(GTK_WIDGET(w)),
+                                                         geometry.width, geometry.height));
         });
 
     // The close button asks; the window closes only when no page keeps it open.
@@ -149,12 +147,18 @@ gboolean on_navigation_button(Shell& shell, GtkWidget* widget, GdkEventButton* e
     if (press) buttons |= back ? 8 : 16;
     const int detail = 1;
     const double x = event->x, y = event->y;
-    Json init = {{"button", back ? 3 : 4},     {"buttons", buttons},
-                 {"x", x},                     {"y", y},
-                 {"clientX", x},               {"clientY", y},
-                 {"layerX", x},                {"layerY", y},
-                 {"pageX", x},                 {"pageY", y},
-                 {"detail", detail},           {"cancelBubble", false},
+    Json init = {{"button", back ? 3 : 4},
+                 {"buttons", buttons},
+                 {"x", x},
+                 {"y", y},
+                 {"clientX", x},
+                 {"clientY", y},
+                 {"layerX", x},
+                 {"layerY", y},
+                 {"pageX", x},
+                 {"pageY", y},
+                 {"detail", detail},
+                 {"cancelBubble", false},
                  {"ctrlKey", (state & GDK_CONTROL_MASK) != 0},
                  {"metaKey", (state & GDK_META_MASK) != 0},
                  {"shiftKey", (state & GDK_SHIFT_MASK) != 0},
@@ -225,19 +229,16 @@ void create_webview(Shell& shell, WebContexts& contexts, WindowEntry& window,
     connect_signal<WebKitWebView, void, WebKitWebView*>(
         view, "close", [](WebKitWebView* v) { gtk_widget_destroy(GTK_WIDGET(v)); });
     connect_signal<GtkWidget, void, GtkWidget*>(
-        GTK_WIDGET(view), "destroy",
-        [&shell, &contexts, label, data_directory](GtkWidget* w) {
+        GTK_WIDGET(view), "destroy", [&shell, &contexts, label, data_directory](GtkWidget* w) {
             shell.remove_webview(WEBKIT_WEB_VIEW(w));
             contexts.release(data_directory, label);
         });
     connect_signal<GtkWidget, gboolean, GtkWidget*, GdkEventButton*>(
-        GTK_WIDGET(view), "button-press-event", [&shell](GtkWidget* w, GdkEventButton* e) {
-            return on_navigation_button(shell, w, e);
-        });
+        GTK_WIDGET(view), "button-press-event",
+        [&shell](GtkWidget* w, GdkEventButton* e) { return on_navigation_button(shell, w, e); });
     connect_signal<GtkWidget, gboolean, GtkWidget*, GdkEventButton*>(
-        GTK_WIDGET(view), "button-release-event", [&shell](GtkWidget* w, GdkEventButton* e) {
-            return on_navigation_button(shell, w, e);
-        });
+        GTK_WIDGET(view), "button-release-event",
+        [&shell](GtkWidget* w, GdkEventButton* e) { return on_navigation_button(shell, w, e); });
     // Every navigation is allowed; new windows, responses and downloads stay the engine's.
     connect_signal<WebKitWebView, gboolean, WebKitWebView*, WebKitPolicyDecision*,
                    WebKitPolicyDecisionType>(
@@ -265,14 +266,14 @@ void create_webview(Shell& shell, WebContexts& contexts, WindowEntry& window,
     gtk_box_pack_start(window.content, GTK_WIDGET(view), TRUE, TRUE, 0);
     shell.add_webview(window, WebviewEntry{label, view, window.id, data_directory});
 
-    for (auto& script : page_scripts(PageScriptInputs{shell.context(), shell.plugins(),
-                                                      shell.invoke_key(), window.label, label,
-                                                      settings.zoomHotkeysEnabled})) {
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.source.c_str(),
-            script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                 : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    for (auto& script :
+         page_scripts(PageScriptInputs{shell.context(), shell.plugins(), shell.invoke_key(),
+                                       window.label, label, settings.zoomHotkeysEnabled})) {
+        WebKitUserScript* user_script =
+            webkit_user_script_new(script.source.c_str(),
+                                   script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                        : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
     }
@@ -310,7 +311,8 @@ Result<void> build_window(Shell& shell, WebContexts& contexts, const WindowSetti
     }
     if (settings.maxWidth || settings.maxHeight) {
         geometry.max_width = static_cast<int>(std::lround(settings.maxWidth.value_or(G_MAXINT16)));
-        geometry.max_height = static_cast<int>(std::lround(settings.maxHeight.value_or(G_MAXINT16)));
+        geometry.max_height =
+            static_cast<int>(std::lround(settings.maxHeight.value_or(G_MAXINT16)));
         hints |= GDK_HINT_MAX_SIZE;
     }
     if (hints != 0) {

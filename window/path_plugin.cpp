@@ -1,8 +1,5 @@
 #include "window/path_plugin.h"
 
-#include "bridge/embedded_scripts.h"
-#include "bridge/script_template.h"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +9,8 @@
 
 #include "app/os_error.h"
 #include "bridge/arguments.h"
+#include "bridge/embedded_scripts.h"
+#include "bridge/script_template.h"
 
 namespace velora {
 namespace {

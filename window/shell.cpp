@@ -1,9 +1,9 @@
 #include "window/shell.h"
 
-#include "window/main_thread.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "window/main_thread.h"
 
 namespace velora {
 
@@ -23,8 +23,7 @@ Result<void> Shell::set_up_plugins() {
     return {};
 }
 
-WindowEntry& Shell::add_window(const WindowSettings& settings, GtkWindow* window,
-                              GtkBox* content) {
+WindowEntry& Shell::add_window(const WindowSettings& settings, GtkWindow* window, GtkBox* content) {
     const auto id = m_next_window_id++;
     auto& entry = m_windows[id];
     entry.id = id;

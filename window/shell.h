@@ -3,13 +3,6 @@
 // members other threads may use say so.
 #pragma once
 
-#include "app/app_context.h"
-#include "bridge/events.h"
-#include "bridge/plugin.h"
-#include "bridge/router.h"
-#include "window/gobject_ptr.h"
-#include "window/resources.h"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,6 +15,13 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "app/app_context.h"
+#include "bridge/events.h"
+#include "bridge/plugin.h"
+#include "bridge/router.h"
+#include "window/gobject_ptr.h"
+#include "window/resources.h"
 
 namespace velora {
 
@@ -43,7 +43,7 @@ struct WindowEntry {
 };
 
 class Shell {
-public:
+  public:
     explicit Shell(std::string invoke_key);
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -101,7 +101,7 @@ public:
     void fail_start_up(const std::string& message);
     int exit_status() const { return m_exit_status; }
 
-private:
+  private:
     std::string m_invoke_key;
     PluginList m_plugins;
     CommandDispatcher m_dispatcher;

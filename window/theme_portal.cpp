@@ -26,8 +26,8 @@ bool is_dark(GVariant* value) {
         g_variant_unref(inner);
         inner = next;
     }
-    const bool dark = g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) &&
-                      g_variant_get_uint32(inner) == 1;
+    const bool dark =
+        g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(inner) == 1;
     g_variant_unref(inner);
     return dark;
 }
@@ -75,9 +75,8 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
         return;
     }
     g_dbus_connection_call(bus, kPortalService, kPortalPath, kSettingsInterface, "Read",
-                           g_variant_new("(ss)", kAppearance, kColorScheme),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_read,
-                           nullptr);
+                           g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_read, nullptr);
     // The subscription lives as long as the program.
     g_dbus_connection_signal_subscribe(bus, kPortalService, kSettingsInterface, "SettingChanged",
                                        kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,

@@ -1,9 +1,9 @@
 // The desktop's light/dark preference, read from the desktop portal over the session bus.
 #pragma once
 
-#include "window/shell.h"
-
 #include <string>
+
+#include "window/shell.h"
 
 namespace velora {
 

@@ -1,11 +1,12 @@
 #include "window/web_contexts.h"
 
-#include "app/os_error.h"
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+
+#include "app/os_error.h"
 
 namespace velora {
 
@@ -66,8 +67,9 @@ WebKitWebContext* WebContexts::acquire(const std::optional<std::string>& data_di
         const bool automation = !m_made_first && allow_automation_if_first;
         webkit_web_context_set_automation_allowed(context, automation);
         m_made_first = true;
-        found = m_entries.emplace(data_directory, Entry{GObjectPtr<WebKitWebContext>(context), {}, {}})
-                    .first;
+        found =
+            m_entries.emplace(data_directory, Entry{GObjectPtr<WebKitWebContext>(context), {}, {}})
+                .first;
     }
     found->second.webviews.insert(webview_label);
     return found->second.context.get();

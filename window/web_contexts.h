@@ -1,9 +1,6 @@
 // One WebKit context per data directory, shared by the web views that use it.
 #pragma once
 
-#include "app/result.h"
-#include "window/gobject_ptr.h"
-
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -12,10 +9,13 @@
 #include <set>
 #include <string>
 
+#include "app/result.h"
+#include "window/gobject_ptr.h"
+
 namespace velora {
 
 class WebContexts {
-public:
+  public:
     // The context for a data directory (none: WebKit's default storage), created on first use.
     // `allow_automation_if_first` applies only to the first context made in the process.
     WebKitWebContext* acquire(const std::optional<std::string>& data_directory,
@@ -26,7 +26,7 @@ public:
     // Records that a URI scheme is registered on the context; false when it already was.
     bool claim_scheme(WebKitWebContext* context, const std::string& scheme);
 
-private:
+  private:
     struct Entry {
         GObjectPtr<WebKitWebContext> context;
         std::set<std::string> webviews;

@@ -2,10 +2,10 @@
 // views, and toggling maximisation.
 #pragma once
 
+#include <memory>
+
 #include "bridge/plugin.h"
 #include "window/shell.h"
-
-#include <memory>
 
 namespace velora {
 

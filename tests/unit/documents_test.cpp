@@ -317,19 +317,20 @@ struct Answer {
 };
 
 CommandInvocation document_call(std::string name, RequestBody body, Answer& answer) {
-    return CommandInvocation{.command = name,
-                             .fullName = name,
-                             .body = std::move(body),
-                             .headers = {},
-                             .webviewLabel = "main",
-                             .windowLabel = "main",
-                             .resolver = CommandResolver([&answer](CommandReply reply) {
-                                 answer.answered = true;
-                                 answer.ok = reply.ok;
-                                 answer.value =
-                                     reply.ok ? Json::parse(std::get<JsonText>(as_json_body(std::move(reply.body))).text)
-                                              : reply.error;
-                             })};
+    return CommandInvocation{
+        .command = name,
+        .fullName = name,
+        .body = std::move(body),
+        .headers = {},
+        .webviewLabel = "main",
+        .windowLabel = "main",
+        .resolver = CommandResolver([&answer](CommandReply reply) {
+            answer.answered = true;
+            answer.ok = reply.ok;
+            answer.value =
+                reply.ok ? Json::parse(std::get<JsonText>(as_json_body(std::move(reply.body))).text)
+                         : reply.error;
+        })};
 }
 
 TEST_F(Documents, DispatchFileCommands) {

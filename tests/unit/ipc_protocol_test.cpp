@@ -194,8 +194,11 @@ TEST(ServeIpcScheme, MapsRepliesToResponses) {
         {CommandReply::success(PlainText{"a \"quoted\" \u00e9t\u00e9\n"}), "text/plain", "ok",
          "a \"quoted\" \u00e9t\u00e9\n"},
         // ...except a text that starts with a byte-order mark, which text/plain would lose.
-        {CommandReply::success(PlainText{"\xEF\xBB\xBF" "a"}), "application/json", "ok",
-         "\"\xEF\xBB\xBF" "a\""},
+        {CommandReply::success(PlainText{"\xEF\xBB\xBF"
+                                         "a"}),
+         "application/json", "ok",
+         "\"\xEF\xBB\xBF"
+         "a\""},
         {CommandReply::failure("Command x not found"), "application/json", "error",
          "\"Command x not found\""},
     };
