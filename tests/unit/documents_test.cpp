@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <filesystem>
@@ -241,6 +245,30 @@ TEST_F(Documents, AFailedSaveLeavesTheOldDocumentAndNoTemporaryFile) {
         EXPECT_EQ(contents(at("doc.md")), "precious") << c.what;
         EXPECT_EQ(entries(root), std::set<std::string>{"doc.md"}) << c.what;
     }
+}
+
+// A real file system refusing the write midway: a file-size limit (which root does not escape)
+// stops the save after 4 KiB. The limit is set in a child process so that it binds nothing else.
+TEST_F(Documents, ASaveStoppedByTheFileSizeLimitKeepsTheOldDocument) {
+    const std::string path = at("limited.md");
+    put(path, "the old document");
+    const std::string big(64 * 1024, 'x');
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = write_text_file(path, big);
+        ::_exit(!result.ok() && result.error() == "File too large (os error 27)" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with the file-size error";
+    EXPECT_EQ(contents(path), "the old document");
+    EXPECT_EQ(entries(root), std::set<std::string>{"limited.md"});
 }
 
 TEST_F(Documents, ShortWritesAndInterruptionsStillWriteEverything) {
