@@ -146,3 +146,51 @@ test("a request with a wrong invoke key gets no answer at all", async () => {
     assert.deepEqual(value.get, [405, "only POST and OPTIONS are allowed"]);
     assert.match(stderr, /wrong invoke key/);
 });
+
+test("pages on another host or a sub-domain are refused; a page whose CSP blocks the scheme falls back", async () => {
+    const other = process.env.VELORA_OTHER_HOST;
+    const editor = process.env.VELORA_EDITOR_HOST;
+    const documentPath = join(folder, "elsewhere.md");
+    writeFileSync(documentPath, "text");
+    // Each page runs its calls, reports them under its own host, then goes on to the next page.
+    const calls = (next) => `
+        const settle = (p) => p.then((ok) => ({ ok }), (error) => ({ error }));
+        const invoke = window.__VELORA_INTERNALS__.invoke;
+        (async () => {
+            const warnings = [];
+            const warn = console.warn;
+            console.warn = (...args) => { warnings.push(args.join(" ")); warn(...args); };
+            await report(location.host, {
+                version: await settle(invoke("plugin:app|version")),
+                read: await settle(invoke("read_text_file", { path: ${JSON.stringify(documentPath)} })),
+                warnings: warnings.length,
+            });
+            ${next ? `location.href = ${JSON.stringify(next)};` : ""}
+        })();`;
+    host.clearReports();
+    host.page("/velora.php", page(`<script>location.href = "https://${other}/elsewhere";</script>`));
+    host.page("/elsewhere", (req) => page(`<script>${calls(
+        req.headers.host === other ? `https://www.${editor}/elsewhere` : `https://${editor}/csp`)}</script>`));
+    host.handle("/csp", (req, res) => {
+        res.writeHead(200, {
+            "Content-Type": "text/html; charset=utf-8",
+            "Content-Security-Policy": "connect-src 'self'",
+        }).end(page(`<script>${calls(null)}</script>`));
+    });
+    const app = launch({ display: screen.display });
+    try {
+        const refused = (name) => ({ error: `Command ${name} not allowed by ACL` });
+        assert.deepEqual(await host.waitForReport(other), {
+            version: refused("plugin:app|version"), read: refused("read_text_file"), warnings: 0,
+        });
+        assert.deepEqual(await host.waitForReport(`www.${editor}`), {
+            version: refused("plugin:app|version"), read: refused("read_text_file"), warnings: 0,
+        });
+        // The scheme is blocked by the page's policy: one warning, then the message handler.
+        assert.deepEqual(await host.waitForReport(editor), {
+            version: { ok: "2.2.0" }, read: { ok: "text" }, warnings: 1,
+        });
+    } finally {
+        await app.stop();
+    }
+});
