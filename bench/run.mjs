@@ -18,7 +18,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.VELORA_BENCH_RUNS ?? 7);
 const CALLS = 2000;
 const IN_FLIGHT = 16;
-const SIZES = [1_000_000, 20_000_000];
+// Document sizes in bytes (small, large); VELORA_BENCH_SIZES="1000000,50000000" changes them.
+const SIZES = (process.env.VELORA_BENCH_SIZES ?? "1000000,20000000").split(",").map(Number);
+const sizeLabel = (bytes) => `${bytes / 1e6} MB`;
 const MB = 1_000_000;
 
 const now = () => Number(process.hrtime.bigint()) / 1e6; // ms
@@ -396,11 +398,11 @@ const METRICS = [
     ["call.sequential", `small invoke, sequential (${CALLS}; pywebview 50), scheme`, "µs/call", "lower"],
     ["call.fallback", `small invoke, sequential (${CALLS}), message handler`, "µs/call", "lower"],
     ["call.parallel", `small invoke, ${IN_FLIGHT} in flight (${CALLS})`, "calls/s", "higher"],
-    [`read.${SIZES[0]}`, "read_text_file 1 MB", "MB/s", "higher"],
-    [`read.${SIZES[1]}`, "read_text_file 20 MB", "MB/s", "higher"],
-    ["read.script", "read_text_file 20 MB, message handler (script literal)", "MB/s", "higher"],
-    [`write.${SIZES[0]}`, "write_text_file 1 MB", "MB/s", "higher"],
-    [`write.${SIZES[1]}`, "write_text_file 20 MB", "MB/s", "higher"],
+    [`read.${SIZES[0]}`, `read_text_file ${sizeLabel(SIZES[0])}`, "MB/s", "higher"],
+    [`read.${SIZES[1]}`, `read_text_file ${sizeLabel(SIZES[1])}`, "MB/s", "higher"],
+    ["read.script", `read_text_file ${sizeLabel(SIZES[1])}, message handler (script literal)`, "MB/s", "higher"],
+    [`write.${SIZES[0]}`, `write_text_file ${sizeLabel(SIZES[0])}`, "MB/s", "higher"],
+    [`write.${SIZES[1]}`, `write_text_file ${sizeLabel(SIZES[1])}`, "MB/s", "higher"],
     ["memory.rss.after", "memory after throughput: RSS", "MB", "lower"],
     ["memory.pss.after", "memory after throughput: PSS", "MB", "lower"],
 ];
