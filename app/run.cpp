@@ -62,18 +62,18 @@ int start_up_failure(const std::string& message) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    // 1. The shell builder, with this run's invoke key.
+    // The shell builder, with this run's invoke key.
     Shell shell(make_invoke_key());
-    // 2. The dialog plug-in, the only one the program adds itself.
+    // The dialog plug-in, the only one the program adds itself.
     shell.add_plugin(make_dialog_plugin(shell));
-    // 3. The program's own commands.
+    // The program's own commands.
     shell.set_dispatcher(make_command_dispatcher(shell));
 
-    // 4. The fixed configuration, built on a worker thread.
+    // The fixed configuration, built on a worker thread.
     auto context = build_config_on_worker();
     if (!context) return start_up_failure(context.error());
 
-    // 5.1 GTK, with the process's command line: GTK's options work, others are ignored.
+    // GTK, with the process's command line: GTK's options work, others are ignored.
     if (!gtk_init_check(&argc, &argv)) {
         const char* display = gdk_get_display_arg_name();
         return start_up_failure(
@@ -82,7 +82,7 @@ int run(int argc, char** argv) {
     }
     main_thread::bind_to_current_thread();
 
-    // 5.2 No application id: every launch is its own process.
+    // No application id: every launch is its own process.
     GtkApplication* application = gtk_application_new(nullptr, GApplicationFlags(0));
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
@@ -97,15 +97,16 @@ int run(int argc, char** argv) {
     shell.set_application(application);
 
     shell.set_context(std::move(context).value());
-    // 5.5-5.6 The built-in plug-ins, in order, then the channel plug-in.
-    register_builtin_plugins(shell);
-    // 5.7 Every plug-in set up in list order.
-    if (auto set_up = shell.set_up_plugins(); !set_up) {
+    // The built-in plug-ins, in order, then the channel plug-in; then every plug-in set up in
+    // list order (the dialog plug-in's service becomes available here).
+    auto set_up = register_builtin_plugins(shell);
+    if (set_up) set_up = shell.set_up_plugins();
+    if (!set_up) {
         g_object_unref(application);
         return start_up_failure("Erreur au d\u00e9marrage de Velora: " + set_up.error());
     }
 
-    // 6. The event loop; the configured windows open as it starts.
+    // The event loop; the configured windows open as it starts.
     WebContexts contexts;
     struct Activation {
         Shell* shell;
@@ -126,7 +127,7 @@ int run(int argc, char** argv) {
                      &activation);
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
 
-    // 7. The loop has ended: nothing is posted to it any more.
+    // The loop has ended: nothing is posted to it any more.
     main_thread::shut_down();
     g_object_unref(application);
     return shell.exit_status() != 0 ? shell.exit_status() : status;

@@ -14,9 +14,11 @@
 namespace velora {
 namespace {
 
-void register_plugin(Shell& shell, std::unique_ptr<Plugin> plugin) {
-    (void)plugin->set_up();
+Result<void> register_plugin(Shell& shell, std::unique_ptr<Plugin> plugin) {
+    auto set_up = plugin->set_up();
+    if (!set_up) return set_up;
     shell.add_plugin(std::move(plugin));
+    return {};
 }
 
 DialogPlugin* dialog_plugin(Shell& shell) {
@@ -39,18 +41,24 @@ CommandDispatcher make_command_dispatcher(Shell& shell) {
     };
 }
 
-void register_builtin_plugins(Shell& shell) {
+Result<void> register_builtin_plugins(Shell& shell) {
     const AppContext& context = shell.context();
-    register_plugin(shell, std::make_unique<PathPlugin>(context.config.identifier,
-                                                        context.packageIdentity.name));
-    register_plugin(shell, std::make_unique<EventPlugin>(shell.listeners(), shell.script_runner()));
-    register_plugin(shell, make_window_plugin(shell));
-    register_plugin(shell, make_webview_plugin(shell));
-    register_plugin(shell, make_app_plugin(context));
-    register_plugin(shell, std::make_unique<ResourcesPlugin>(shell.resources()));
-    register_plugin(shell, std::make_unique<ImagePlugin>(shell.resources()));
-    register_plugin(shell, make_menu_plugin(shell));
-    register_plugin(shell, std::make_unique<ChannelPlugin>());
+    std::unique_ptr<Plugin> builtins[] = {
+        std::make_unique<PathPlugin>(context.config.identifier, context.packageIdentity.name),
+        std::make_unique<EventPlugin>(shell.listeners(), shell.script_runner()),
+        make_window_plugin(shell),
+        make_webview_plugin(shell),
+        make_app_plugin(context),
+        std::make_unique<ResourcesPlugin>(shell.resources()),
+        std::make_unique<ImagePlugin>(shell.resources()),
+        make_menu_plugin(shell),
+        std::make_unique<ChannelPlugin>(),
+    };
+    for (auto& plugin : builtins) {
+        auto registered = register_plugin(shell, std::move(plugin));
+        if (!registered) return registered;
+    }
+    return {};
 }
 
 }  // namespace velora
