@@ -2,7 +2,7 @@
 // predefined Edit items acting on the focused text field, and the application menu handover.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { EditorHost, launch, page, startDisplay, x } from "./lib/harness.mjs";
+import { EditorHost, launch, page, startDisplay, waitUntil, x } from "./lib/harness.mjs";
 
 let host;
 let screen;
@@ -17,6 +17,15 @@ after(async () => {
 });
 
 const key = (...keys) => x(screen.display, "xdotool", ["key", "--delay", "150", ...keys]);
+const visibleWindows = async () =>
+    (await x(screen.display, "xdotool", ["search", "--onlyvisible", "--class", ""]).catch(() => ""))
+        .split("\n").filter(Boolean);
+// A window's top-left corner on the screen.
+const position = async (id) => {
+    const out = await x(screen.display, "xwininfo", ["-id", id]);
+    return ["X", "Y"].map((axis) =>
+        Number(out.match(new RegExp(`Absolute upper-left ${axis}:\\s+(-?\\d+)`))[1]));
+};
 const down = (count) => Array(count).fill("Down");
 
 test("context menu, edit actions and the application menu", async () => {
@@ -54,6 +63,7 @@ test("context menu, edit actions and the application menu", async () => {
             await stepReached("copy");
             source.value = "copied through the menu";
             source.focus();
+            source.setSelectionRange(0, 0);  // nothing selected until the menu selects all
             report("copy ready");
             await stepReached("paste");
             target.addEventListener("input", () => report("pasted", target.value), { once: true });
@@ -79,9 +89,21 @@ test("context menu, edit actions and the application menu", async () => {
         const window = await app.mainWindow();
         await x(screen.display, "xdotool", ["windowactivate", "--sync", window]);
 
-        // The popped-up menu holds the keyboard: Down selects its only item.
+        // The context menu appears where the page asked for it.
+        const known = await visibleWindows();
         step = "popup";
         assert.equal(await host.waitForReport("popped"), null);
+        const popup = await waitUntil(async () => {
+            for (const id of (await visibleWindows()).filter((id) => !known.includes(id))) {
+                const type = await x(screen.display, "xprop", ["-id", id, "_NET_WM_WINDOW_TYPE"])
+                    .catch(() => "");
+                if (type.includes("_NET_WM_WINDOW_TYPE_POPUP_MENU")) return id;
+            }
+        }, { what: "the context menu" });
+        // Logical coordinates count from the window's top-left corner (scale 1 here).
+        const [origin, shown] = [await position(window), await position(popup)];
+        assert.deepEqual([shown[0] - origin[0], shown[1] - origin[1]], [40, 60]);
+        // It holds the keyboard: Down selects its only item.
         await key("Down", "Return");
         assert.equal(await host.waitForReport("picked"), "context-item");
 
