@@ -11,17 +11,8 @@ if ! "$root/scripts/install-deps.sh"; then
 fi
 # Benchmark-only: Google Benchmark, and pywebview with the WebKitGTK 4.0 bindings it uses.
 bench_packages=(libbenchmark-dev python3-webview gir1.2-webkit2-4.0 python3-gi)
-missing=()
-for package in "${bench_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } ||
-        echo "bench: could not install ${missing[*]}; those figures will be missing"
-fi
+"$root/scripts/install-deps.sh" "${bench_packages[@]}" ||
+    echo "bench: could not install ${bench_packages[*]}; the figures that need them will be missing"
 if ! /usr/bin/python3 -c 'import webview, gi; gi.require_version("WebKit2", "4.0")' 2>/dev/null; then
     export VELORA_BENCH_NO_PYWEBVIEW="not measured: python3-webview with gir1.2-webkit2-4.0 is not importable"
 fi

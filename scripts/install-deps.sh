@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the program needs on Debian 12 (as root).
-# Only missing packages are installed.
+# Installs what building, running and testing the program needs on Debian 12 (as root), and any
+# further packages named as arguments. Only missing packages are installed.
+#   scripts/install-deps.sh [package...]
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
     openssl iproute2 util-linux ca-certificates
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
