@@ -5,20 +5,17 @@ import assert from "node:assert/strict";
 import { mkdtempSync, writeFileSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, launch, page, startDisplay, removeTree } from "./lib/harness.mjs";
+import { launch, page, removeTree, useDesktop } from "./lib/harness.mjs";
 
 let host;
 let screen;
 let folder;
 
-before(async () => {
-    host = await new EditorHost().start();
-    screen = await startDisplay();
+useDesktop((desktop) => ({ host, screen } = desktop));
+before(() => {
     folder = mkdtempSync(join(tmpdir(), "velora-bridge-"));
 });
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
+after(() => {
     removeTree(folder);
 });
 

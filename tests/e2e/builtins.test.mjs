@@ -8,21 +8,18 @@ import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { EditorHost, PROGRAM, launch, page, startDisplay, x, removeTree } from "./lib/harness.mjs";
+import { PROGRAM, launch, page, removeTree, useDesktop, x } from "./lib/harness.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 let host;
 let screen;
 let folder;
 
-before(async () => {
-    host = await new EditorHost().start();
-    screen = await startDisplay();
+useDesktop((desktop) => ({ host, screen } = desktop));
+before(() => {
     folder = mkdtempSync(join(tmpdir(), "velora-builtins-"));
 });
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
+after(() => {
     removeTree(folder);
 });
 

@@ -5,21 +5,20 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, launch, newWindowNamed, page, startDisplay, typeInto, waitUntil, removeTree } from "./lib/harness.mjs";
+import { launch, newWindowNamed, page, removeTree, typeInto, useDesktop, waitUntil } from "./lib/harness.mjs";
 
 let host;
 let screen;
 let folder;
 
-before(async () => {
-    host = await new EditorHost().start();
+useDesktop((desktop) => {
+    ({ host, screen } = desktop);
     host.handle("/gate/second", gateHandler("second"));
-    screen = await startDisplay();
+});
+before(() => {
     folder = mkdtempSync(join(tmpdir(), "velora-documents-"));
 });
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
+after(() => {
     removeTree(folder);
 });
 

@@ -1,21 +1,14 @@
 // Events between the shell and the page: the event commands, listener targets against the
 // window's own events, the close request, focus, and files dragged onto the window.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { EditorHost, X11_PROBE, launch, page, startDisplay, waitUntil, x } from "./lib/harness.mjs";
+import { X11_PROBE, launch, page, useDesktop, waitUntil, x } from "./lib/harness.mjs";
 
 let host;
 let screen;
 
-before(async () => {
-    host = await new EditorHost().start();
-    screen = await startDisplay();
-});
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
-});
+useDesktop((desktop) => ({ host, screen } = desktop));
 
 // Page helper: record(entry) reports each entry as "entry-<n>", numbered from 1 in arrival order.
 const RECORDER = `

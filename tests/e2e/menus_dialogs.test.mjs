@@ -6,20 +6,17 @@ import assert from "node:assert/strict";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, X11_PROBE, launch, page, sleep, startDisplay, waitUntil, x, removeTree } from "./lib/harness.mjs";
+import { X11_PROBE, launch, page, removeTree, sleep, useDesktop, waitUntil, x } from "./lib/harness.mjs";
 
 let host;
 let screen;
 let folder;
 
-before(async () => {
-    host = await new EditorHost().start();
-    screen = await startDisplay();
+useDesktop((desktop) => ({ host, screen } = desktop));
+before(() => {
     folder = mkdtempSync(join(tmpdir(), "velora-dialogs-"));
 });
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
+after(() => {
     removeTree(folder);
 });
 

@@ -1,20 +1,13 @@
 // More of the page's menus on a real display: a context menu popped up by the page, the
 // predefined Edit items acting on the focused text field, and the application menu handover.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { EditorHost, launch, page, startDisplay, waitUntil, x } from "./lib/harness.mjs";
+import { launch, page, useDesktop, waitUntil, x } from "./lib/harness.mjs";
 
 let host;
 let screen;
 
-before(async () => {
-    host = await new EditorHost().start();
-    screen = await startDisplay();
-});
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
-});
+useDesktop((desktop) => ({ host, screen } = desktop));
 
 const key = (...keys) => x(screen.display, "xdotool", ["key", "--delay", "150", ...keys]);
 const visibleWindows = async () =>

@@ -1,20 +1,13 @@
 // The injected plug-in scripts in the real program: alert and confirm, and drag regions clicked
 // with a real pointer.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { EditorHost, launch, sleep, startDisplay, waitUntil, x } from "./lib/harness.mjs";
+import { launch, sleep, useDesktop, waitUntil, x } from "./lib/harness.mjs";
 
 let host;
 let screen;
 
-before(async () => {
-    host = await new EditorHost().start();
-    screen = await startDisplay();
-});
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
-});
+useDesktop((desktop) => ({ host, screen } = desktop));
 
 // The page records every call that leaves through the "ipc" scheme and its answer; the bridge's
 // sending function looks fetch up when it sends, so a page-level wrapper sees each call.

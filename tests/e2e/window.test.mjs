@@ -1,22 +1,15 @@
 // The main window, start-up and exit, the data directory, and what the page may do on its own.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, mkdtempSync, writeFileSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { EditorHost, X11_PROBE, launch, page, sleep, startDisplay, waitUntil, x, removeTree } from "./lib/harness.mjs";
+import { X11_PROBE, launch, page, removeTree, sleep, useDesktop, waitUntil, x } from "./lib/harness.mjs";
 
 let host;
 let screen;
 
-before(async () => {
-    host = await new EditorHost().start();
-    screen = await startDisplay();
-});
-after(async () => {
-    await screen?.stop();
-    await host?.stop();
-});
+useDesktop((desktop) => ({ host, screen } = desktop));
 
 test("the window opens with its title, size, minimum size and icon, on the editor page", async () => {
     host.page("/velora.php", page(`<script>report("loaded", {w: innerWidth, h: innerHeight})</script>`));

@@ -2,6 +2,7 @@
 // and the real program as built for users. Run through tests/e2e/run.sh, which provides the
 // private network, the hosts entry and the test certificate authority.
 import https from "node:https";
+import { before, after } from "node:test";
 import { spawn, execFile } from "node:child_process";
 import { readFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -141,6 +142,22 @@ export class EditorHost {
                 .end(html);
         });
     }
+}
+
+// The desktop a test file runs on: the stand-in editor host and an X display with a window
+// manager, started before the file's tests and stopped after them. `started` receives
+// {host, screen} once both are up.
+export function useDesktop(started) {
+    const desktop = {};
+    before(async () => {
+        desktop.host = await new EditorHost().start();
+        desktop.screen = await startDisplay();
+        started(desktop);
+    });
+    after(async () => {
+        await desktop.screen?.stop();
+        await desktop.host?.stop();
+    });
 }
 
 // An X display (Xvfb) with a window manager, as on a desktop.
